@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds the project incrementally.
+# Usage: scripts/build.sh [build-dir [extra cmake arguments...]]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+shift || true
+
+cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)"
