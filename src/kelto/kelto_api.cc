@@ -1,0 +1,339 @@
+#include "src/kelto/kelto_api.h"
+
+#include <grpcpp/grpcpp.h>
+#include <uuid/uuid.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/errors.h"
+#include "core/fsutils.h"
+#include "log/log.h"
+#include "src/kelto/library_log.h"
+#include "src/orvim-proto/kelto.grpc.pb.h"
+
+namespace Ostrel::Support::Orvim::Wim {
+
+namespace kelto = com::orvimtek::kelto;
+
+namespace {
+
+const char kDefaultRootDir[] = "/home/user/orvim-cli/";
+const mode_t kDirMode = 0755;
+
+// The image kinds that every image request asks for, in this order.
+const kelto::ImageType kAllImageTypes[] = {kelto::OVERVIEW, kelto::OVERVIEWB,
+                                           kelto::PATCH,    kelto::PATCHB,
+                                           kelto::FULL,     kelto::FULLB};
+
+using file_up_t = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// Writes aFileSize bytes at aFileData to a new or truncated file at
+// aFilePath. Throws internal_error, after logging why, when the file cannot
+// be opened, written or closed: a file that is reported written holds all
+// its bytes.
+void _T_write_file(const char* aFilePath, const void* aFileData,
+                   size_t aFileSize) {
+  file_up_t file(fopen(aFilePath, "wb"), fclose);
+  if (!file) {
+    LOG_WRITE(LOG_ERROR, "fail: fopen <%s> (%s)", aFilePath, strerror(errno));
+    throw internal_error();
+  }
+  const size_t written = fwrite(aFileData, 1, aFileSize, file.get());
+  if (written != aFileSize) {
+    LOG_WRITE(LOG_ERROR,
+              "fail: fwrite <%s> (expected-size:%zu, actual-size:%zu)",
+              aFilePath, aFileSize, written);
+    throw internal_error();
+  }
+  // The buffered bytes of a small file reach the disk only here.
+  if (fclose(file.release()) != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: fclose <%s> (%s)", aFilePath, strerror(errno));
+    throw internal_error();
+  }
+  LOG_WRITE(LOG_DEBUG, "done: <%s>", aFilePath);
+}
+
+// Writes aText to standard output and flushes it; false, after logging,
+// when the text could not be written.
+bool _T_print(const std::string& aText) {
+  const size_t written = fwrite(aText.data(), 1, aText.size(), stdout);
+  if (written != aText.size() || fflush(stdout) != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: fwrite <stdout> (%s)", strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Logs, as from line aLine of aFunction, a failed call of aMethod with its
+// status code, message and details.
+void _T_log_call_failure(uint64_t aLine, const char* aFunction,
+                         const char* aMethod, const grpc::Status& aStatus) {
+  LogWrite(__FILE__, aLine, aFunction, LOG_ERROR,
+           "fail: %s error-code <%d> (error-text:<%s>, error-info:<%s>)",
+           aMethod, static_cast<int>(aStatus.error_code()),
+           aStatus.error_message().c_str(), aStatus.error_details().c_str());
+}
+
+// A new random UUID as 36 characters of lower-case hexadecimal in groups of
+// 8, 4, 4, 4 and 12.
+std::string _T_new_uuid() {
+  uuid_t uu;
+  uuid_generate(uu);
+  char text[37];
+  snprintf(text, sizeof text,
+           "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-"
+           "%02x%02x%02x%02x%02x%02x",
+           uu[0], uu[1], uu[2], uu[3], uu[4], uu[5], uu[6], uu[7], uu[8], uu[9],
+           uu[10], uu[11], uu[12], uu[13], uu[14], uu[15]);
+  return text;
+}
+
+// Every entry of aList followed by ";".
+std::string _T_join_terminated(
+    const google::protobuf::RepeatedPtrField<std::string>& aList) {
+  std::string text;
+  for (const std::string& entry : aList) {
+    text += entry;
+    text += ';';
+  }
+  return text;
+}
+
+// The text of an event's "event.json".
+std::string _T_event_text(const kelto::VehicleEvent& aEvent) {
+  std::ostringstream out;
+  out << "{"
+      << "\"event_id\":" << aEvent.event_id() << ","
+      << "\"timestamp\":\"" << aEvent.timestamp().seconds() << "."
+      << aEvent.timestamp().nanos() << "\","
+      << "\"speed\":" << aEvent.speed() << ","
+      << "\"acceleration\":" << aEvent.acceleration() << ","
+      << "\"vrp\": \"" << aEvent.vrp() << "\","
+      << "\"vrp_back\": \"" << aEvent.vrp_back() << "\","
+      << "\"vrp_confidence\": " << aEvent.vrp_confidence() << ","
+      << "\"axles\": " << aEvent.axles() << ","
+      << "\"layout\": \"" << aEvent.layout() << "\","
+      << "\"vehicle_class\": " << aEvent.vehicle_class() << ","
+      << "\"gvw\": " << aEvent.gvw() << ","
+      << "\"vehicle_height\": " << aEvent.height() << ","
+      << "\"vehicle_width\": " << aEvent.width() << ","
+      << "\"vehicle_length\": " << aEvent.length() << ","
+      << "\"lane\": \"" << aEvent.lane() << "\","
+      << "\"violations\": \"" << _T_join_terminated(aEvent.violations())
+      << "\","
+      << "\"errors\": \"" << _T_join_terminated(aEvent.errors()) << "\","
+      << "\"duration\": " << aEvent.duration() << ","
+      << "\"road_temperature\": " << aEvent.road_temperature() << "}";
+  return out.str();
+}
+
+// The info report, one line without its line feed.
+std::string _T_info_text(const kelto::KeltoInfoResponse& aInfo) {
+  std::ostringstream out;
+  out << "{\"stats\":{"
+      << "\"uuid\":\"" << aInfo.uuid() << "\","
+      << "\"name\":\"" << aInfo.name() << "\","
+      << "\"vendor\":\"" << aInfo.vendor() << "\","
+      << "\"version\":\"" << aInfo.version() << "\","
+      << "\"road\": \"" << aInfo.road() << "\","
+      << "\"latitude\": " << aInfo.latitude() << ","
+      << "\"longitude\": " << aInfo.longitude() << ","
+      << "\"last-event\": [" << aInfo.lastvehicleid() << ",\""
+      << aInfo.lastvehicletimestamp() << "\"]"
+      << "},"
+      << "\"limits\": {\"lanes\": [";
+  for (int i = 0; i < aInfo.lanes_size(); ++i) {
+    const kelto::KeltoLane& lane = aInfo.lanes(i);
+    if (i != 0) out << ",";
+    out << "{"
+        << "\"name\":\"" << lane.name() << "\","
+        << "\"desc\":\"" << lane.description() << "\""
+        << "}";
+  }
+  out << "]"
+      << "}}";
+  return out.str();
+}
+
+// An image id becomes part of a file name: refuse one that could lead the
+// path elsewhere or cut it short.
+bool _T_is_safe_image_id(const std::string& aId) {
+  return aId.find('/') == std::string::npos &&
+         aId.find('\0') == std::string::npos;
+}
+
+class api : public api_like {
+ public:
+  api();
+  ~api() override = default;
+
+  bool loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const override;
+  bool loadEventImage(uint64_t anEventId) const override;
+  bool getInfo() const override;
+
+ private:
+  // Stores the images of one response in aEventDir.
+  void writeImages(const std::string& aEventDir,
+                   const kelto::VehicleEventImageResponse& aImages) const;
+
+  std::string root_dir_;
+  std::unique_ptr<kelto::Kelto::Stub> stub_;
+};
+
+api::api() {
+  const char* target = getenv("RPC_TARGET");
+  if (target == nullptr) {
+    LOG_WRITE(LOG_ERROR, "fail: getenv <RPC_TARGET>");
+    throw external_error();
+  }
+  LOG_WRITE(LOG_INFO, "done: getenv <RPC_TARGET> (%s)", target);
+
+  RouteLibraryLogs();
+  // Six full-resolution images of one event easily exceed the library's
+  // default limit of 4 MiB per response: accept any size.
+  grpc::ChannelArguments arguments;
+  arguments.SetMaxReceiveMessageSize(-1);
+  stub_ = kelto::Kelto::NewStub(grpc::CreateCustomChannel(
+      target, grpc::InsecureChannelCredentials(), arguments));
+
+  const char* rootDir = getenv("ROOT_DIR");
+  if (rootDir != nullptr) {
+    root_dir_ = rootDir;
+    LOG_WRITE(LOG_INFO, "done: getenv <ROOT_DIR> (%s)", rootDir);
+  } else {
+    root_dir_ = kDefaultRootDir;
+    LOG_WRITE(LOG_INFO, "fail: getenv <ROOT_DIR> (using /home/user/orvim-cli)");
+  }
+  if (fsutils_create_dir_r(kDirMode, root_dir_.c_str()) != 0) {
+    LOG_WRITE(LOG_WARNING, "fail: mkdir <%s>", root_dir_.c_str());
+  }
+}
+
+bool api::getInfo() const {
+  grpc::ClientContext context;
+  const google::protobuf::Empty request;
+  kelto::KeltoInfoResponse response;
+  const grpc::Status status = stub_->GetInfo(&context, request, &response);
+  if (!status.ok()) {
+    LOG_WRITE(LOG_ERROR, "fail: GetInfo");
+    return false;
+  }
+  return _T_print(_T_info_text(response) + "\n");
+}
+
+bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
+  LOG_WRITE(LOG_INFO, "exec");
+  kelto::VehicleEventRequest request;
+  request.mutable_from()->set_seconds(static_cast<int64_t>(aTimeFrom));
+  request.mutable_from()->set_nanos(0);
+  request.mutable_to()->set_seconds(static_cast<int64_t>(aTimeTo));
+  request.mutable_to()->set_nanos(0);
+  request.set_limit(3);
+  request.set_timeout(10);
+  request.set_vrp("123456");
+  request.set_vrp_distance(6);
+  request.add_lanes("PI-PL-W1");
+  LOG_WRITE(LOG_INFO, "req lane %s", request.lanes(0).c_str());
+  request.set_uuid(_T_new_uuid());
+
+  kelto::VehicleEventsResponse events;
+  {
+    grpc::ClientContext context;
+    const grpc::Status status =
+        stub_->GetLatestVehicleEvents(&context, request, &events);
+    if (!status.ok()) {
+      _T_log_call_failure(__LINE__, __func__, "GetLatestVehicleEvents", status);
+      return false;
+    }
+  }
+  LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents, %d", events.events_size());
+
+  kelto::VehicleEventImageRequest imageRequest;
+  for (const kelto::ImageType type : kAllImageTypes) {
+    imageRequest.add_types(type);
+  }
+
+  for (const kelto::VehicleEvent& event : events.events()) {
+    LOG_WRITE(LOG_INFO, "reply lane %s", event.lane().c_str());
+    const std::string eventDir = root_dir_ + "/" +
+                                 std::to_string(event.timestamp().seconds()) +
+                                 "_" + std::to_string(event.event_id());
+    if (fsutils_create_dir_r(kDirMode, eventDir.c_str()) != 0) {
+      LOG_WRITE(LOG_WARNING, "fail: mkdir <%s>", eventDir.c_str());
+      return false;
+    }
+    const std::string eventText = _T_event_text(event);
+    _T_write_file((eventDir + "/event.json").c_str(), eventText.data(),
+                  eventText.size());
+
+    imageRequest.set_event_id(event.event_id());
+    kelto::VehicleEventImageResponse images;
+    grpc::ClientContext context;
+    const grpc::Status status =
+        stub_->LoadVehicleEventImages(&context, imageRequest, &images);
+    if (!status.ok()) {
+      _T_log_call_failure(__LINE__, __func__, "LoadVehicleEventImages", status);
+      return false;
+    }
+    LOG_WRITE(LOG_INFO, "done: LoadVehicleEventImages");
+    writeImages(eventDir, images);
+  }
+  LOG_WRITE(LOG_INFO, "done");
+  return true;
+}
+
+void api::writeImages(const std::string& aEventDir,
+                      const kelto::VehicleEventImageResponse& aImages) const {
+  for (const kelto::VehicleImage& image : aImages.images()) {
+    if (!_T_is_safe_image_id(image.id())) {
+      LOG_WRITE(LOG_ERROR, "fail: image id <%s>", image.id().c_str());
+      throw internal_error();
+    }
+  }
+  for (const kelto::VehicleImage& image : aImages.images()) {
+    const std::string path = aEventDir + "/id_" + image.id() + "_type_" +
+                             std::to_string(static_cast<int>(image.type())) +
+                             ".jpeg";
+    _T_write_file(path.c_str(), image.image().data(), image.image().size());
+  }
+}
+
+bool api::loadEventImage(uint64_t anEventId) const {
+  kelto::VehicleEventImageRequest request;
+  for (const kelto::ImageType type : kAllImageTypes) {
+    request.add_types(type);
+  }
+  request.set_event_id(anEventId);
+
+  grpc::ClientContext context;
+  kelto::VehicleEventImageResponse response;
+  const grpc::Status status =
+      stub_->LoadVehicleEventImages(&context, request, &response);
+  if (!status.ok()) {
+    _T_log_call_failure(__LINE__, __func__, "LoadVehicleEventImages", status);
+    return false;
+  }
+  LOG_WRITE(LOG_INFO, "done: LoadVehicleEventImages req %d reply %d",
+            request.types_size(), response.images_size());
+  std::ostringstream out;
+  out << "done: LoadVehicleEventImages req " << request.types_size()
+      << " reply " << response.images_size() << "\n";
+  for (int i = 0; i < response.images_size(); ++i) {
+    const kelto::VehicleImage& image = response.images(i);
+    out << "index " << i << " type " << static_cast<int>(image.type()) << " id "
+        << image.id() << "\n";
+  }
+  return _T_print(out.str());
+}
+
+}  // namespace
+
+api_sp_t Api__Create() { return std::make_shared<api>(); }
+
+}  // namespace Ostrel::Support::Orvim::Wim
