@@ -51,8 +51,7 @@ TEST(FsutilsCreateDir, ExistingDirectoriesAndOddSeparators) {
   EXPECT_EQ(fsutils_create_dir_r(0755, "/"), 0);
   EXPECT_EQ(fsutils_create_dir_r(0755, (dir.path() + "/a/b/").c_str()), 0);
   EXPECT_EQ(fsutils_create_dir_r(0755, (dir.path() + "/c//d").c_str()), 0);
-  EXPECT_EQ(fsutils_create_dir_r(0755, (dir.path() + "//e///f//").c_str()),
-            0);
+  EXPECT_EQ(fsutils_create_dir_r(0755, (dir.path() + "//e///f//").c_str()), 0);
   for (const char* p : {"/a/b", "/c/d", "/e/f"}) {
     EXPECT_TRUE(IsDir(dir.path() + p)) << p;
   }

@@ -1,6 +1,4 @@
 // The command engine and its handlers, with a station API stand-in.
-#include "src/cli_engine.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +11,7 @@
 
 #include "core/errors.h"
 #include "log/log_guard.h"
+#include "src/cli_engine.h"
 #include "tests/support/temp_dir.h"
 
 namespace Ostrel::Support::Orvim {
@@ -75,7 +74,8 @@ class EngineTest : public ::testing::Test {
   // The number of log lines that end with aMessage.
   int LogCount(const std::string& aMessage) const {
     int count = 0;
-    for (const std::string& line : orvim_test::SplitLines(ReadFile(log_path_))) {
+    for (const std::string& line :
+         orvim_test::SplitLines(ReadFile(log_path_))) {
       if (line.size() >= aMessage.size() &&
           line.compare(line.size() - aMessage.size(), aMessage.size(),
                        aMessage) == 0) {
