@@ -1,0 +1,32 @@
+// Scenarios of the station simulator: what a simulated station serves and
+// which faults it injects (the message orvim::sim::Scenario, generated from
+// scenario.proto). Reading them from JSON, checking them, and the built-in
+// one. All functions are thread-safe.
+#ifndef ORVIM_TOOLS_STATION_SIM_SCENARIO_H_
+#define ORVIM_TOOLS_STATION_SIM_SCENARIO_H_
+
+#include <cstdint>
+#include <string>
+
+#include "tools/station-sim/scenario.pb.h"
+
+namespace station_sim {
+
+// Parses a JSON scenario (Protocol Buffers' JSON form of orvim::sim::Scenario;
+// unknown names are errors) and checks it with CheckScenario; throws
+// std::runtime_error with the parser's message on bad input.
+orvim::sim::Scenario ParseScenario(const std::string& aJson);
+
+// Throws std::runtime_error naming the first fault that can never apply as
+// written: an unknown method, an event id on a method other than
+// LoadVehicleEventImages, or a code that is not a gRPC status code.
+void CheckScenario(const orvim::sim::Scenario& aScenario);
+
+// The built-in scenario, with event times in the hour before aNow (seconds
+// since the epoch): a station with two lanes and a dozen events, most of them
+// on lane "PI-PL-W1".
+orvim::sim::Scenario BuiltInScenario(int64_t aNow);
+
+}  // namespace station_sim
+
+#endif  // ORVIM_TOOLS_STATION_SIM_SCENARIO_H_
