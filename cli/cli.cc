@@ -98,4 +98,29 @@ int cli_response::render(std::ostream& aOut, std::ostream& aErr) const {
   return status_;
 }
 
+// Named parameters. Not declared in the header: the programs that decode
+// name=value arguments declare it themselves.
+//
+// Adds every argument from aCliArgsBegin up to aCliArgsEnd, decoded as
+// name=value (see TextDecodeParamValue), to aCliParams: a new name with a
+// list of just its value, a known name by appending the value to its list.
+// Entries held before the call remain.
+void Cli__DecodeParams(
+    cli_params_t& aCliParams,
+    const std::vector<std::string>::const_iterator& aCliArgsBegin,
+    const std::vector<std::string>::const_iterator& aCliArgsEnd) {
+  for (auto arg = aCliArgsBegin; arg != aCliArgsEnd; ++arg) {
+    std::string name;
+    std::string value;
+    TextDecodeParamValue(*arg, name, value, '=');
+    const auto known = aCliParams.find(name);
+    if (known != aCliParams.end()) {
+      known->second.push_back(std::move(value));
+    } else {
+      aCliParams.emplace(std::move(name),
+                         std::list<std::string>{std::move(value)});
+    }
+  }
+}
+
 }  // namespace Ostrel::Support

@@ -47,6 +47,20 @@ std::string TextToUpper(const std::string& aSource);
 // Returns aSource with every byte mapped through tolower (C locale).
 std::string TextToLower(const std::string& aSource);
 
+// Value decoding of texts of the form name, delimiter, value. Only the first
+// aDelim splits; the blanks (tab and space, nothing else) next to it are
+// dropped: those at the end of the name and at the start of the value.
+
+// Sets aParam to the name and aValue to the value of aText; both are
+// replaced, never appended to. A text without aDelim is a name, untrimmed,
+// with the empty value. Never fails.
+void TextDecodeParamValue(const std::string& aText, std::string& aParam,
+                          std::string& aValue, char aDelim);
+
+// Returns the value of aText; the name is not looked at. A text without
+// aDelim or with an empty value is logged (level 1) and throws params_error.
+std::string TextDecodeValue(const std::string& aText, char aDelim);
+
 }  // namespace Ostrel::Support
 
 #endif  // ORVIM_CORE_TEXT_H_
