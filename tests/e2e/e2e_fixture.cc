@@ -1,0 +1,62 @@
+#include "tests/e2e/e2e_fixture.h"
+
+namespace orvim_test {
+
+void E2eTest::Serve(const orvim::sim::Scenario& aScenario) {
+  station_.reset();
+  station_ = std::make_unique<station_sim::station_server>(aScenario);
+  target_ = station_->address();
+}
+
+process_result E2eTest::Run(const std::vector<std::string>& aArgs,
+                            env_changes_t aEnv) {
+  std::vector<std::string> argv = {ORVIM_CLI_PATH};
+  argv.insert(argv.end(), aArgs.begin(), aArgs.end());
+  aEnv.emplace("JOTRA_LOG_FILE", log_);
+  aEnv.emplace("ROOT_DIR", root_);
+  aEnv.emplace("RPC_TARGET", target_);
+  return RunProcess(argv, aEnv);
+}
+
+process_result E2eTest::RunWithStdout(const std::vector<std::string>& aArgs,
+                                      const std::string& aStdoutPath) {
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$STDOUT_PATH\"", ORVIM_CLI_PATH};
+  argv.insert(argv.end(), aArgs.begin(), aArgs.end());
+  return RunProcess(argv, {{"JOTRA_LOG_FILE", log_},
+                           {"ROOT_DIR", root_},
+                           {"RPC_TARGET", target_},
+                           {"STDOUT_PATH", aStdoutPath}});
+}
+
+std::vector<station_sim::recorded_request> E2eTest::Requests() const {
+  return station_ ? station_->requests()
+                  : std::vector<station_sim::recorded_request>{};
+}
+
+void ExpectRun(const process_result& aResult, const std::string& aOut,
+               int aStatus) {
+  EXPECT_EQ(aResult.out, aOut);
+  EXPECT_EQ(aResult.err, "");
+  EXPECT_EQ(aResult.status, aStatus);
+}
+
+orvim::sim::Event* AddEvent(orvim::sim::Scenario& aScenario, uint64_t aId,
+                            int64_t aSeconds, const std::string& aLane) {
+  orvim::sim::Event* event = aScenario.add_events();
+  event->mutable_event()->set_event_id(aId);
+  event->mutable_event()->mutable_timestamp()->set_seconds(aSeconds);
+  event->mutable_event()->set_lane(aLane);
+  event->mutable_images();  // present and empty: no images
+  return event;
+}
+
+void AddImage(orvim::sim::Event* aEvent, const std::string& aId, int aType,
+              const std::string& aData) {
+  orvim::sim::Image* image = aEvent->mutable_images()->add_items();
+  image->set_id(aId);
+  image->set_type(static_cast<com::orvimtek::kelto::ImageType>(aType));
+  image->set_data(aData);
+}
+
+}  // namespace orvim_test
