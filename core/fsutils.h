@@ -53,8 +53,9 @@ int fsutils_cp(const char* aSourcePath, const char* aTargetPath);
  * must be even: an odd one is logged ("fail: precondition <...>") and gives
  * -1 with nothing read or stored. The crop must lie inside the frame and the
  * buffer must hold the crop; neither is checked. Returns 0 when every row
- * was read, else -1. Once the file is open, the crop's byte size is stored
- * in *aTargetSize, also on failure. */
+ * was read, else -1. A file that cannot be opened (or, for I420, examined)
+ * leaves *aTargetSize untouched; otherwise the crop's byte size is stored
+ * there, also on failure. */
 
 /* I420: the Y plane, then the U and V planes of half width and height. The
  * file must be exactly aSourceW * aSourceH * 3 / 2 bytes long, else nothing

@@ -39,8 +39,7 @@ TEST(TextEncodeUtf8, OneToFourBytesPerCharacter) {
 TEST(TextEncodeUtf8, StopsBeforeACharacterTheConverterRejects) {
   const wchar_t surrogate[] = {L'a', L'\u00C4', 0xD800, L'b', 0};
   EXPECT_EQ(TextEncodeUtf8(surrogate), "a\xC3\x84");
-  const wchar_t negative[] = {L'x', static_cast<wchar_t>(0x80000000u), L'y',
-                              0};
+  const wchar_t negative[] = {L'x', static_cast<wchar_t>(0x80000000u), L'y', 0};
   EXPECT_EQ(TextEncodeUtf8(negative), "x");
 }
 
