@@ -26,10 +26,18 @@ namespace {
 const char kDefaultRootDir[] = "/home/user/orvim-cli/";
 const mode_t kDirMode = 0755;
 
-// The image kinds that every image request asks for, in this order.
-const kelto::ImageType kAllImageTypes[] = {kelto::OVERVIEW, kelto::OVERVIEWB,
-                                           kelto::PATCH,    kelto::PATCHB,
-                                           kelto::FULL,     kelto::FULLB};
+// An image request for every kind of image, in the order OVERVIEW,
+// OVERVIEWB, PATCH, PATCHB, FULL, FULLB, for event anEventId.
+kelto::VehicleEventImageRequest _T_image_request(uint64_t anEventId) {
+  kelto::VehicleEventImageRequest request;
+  for (const kelto::ImageType type :
+       {kelto::OVERVIEW, kelto::OVERVIEWB, kelto::PATCH, kelto::PATCHB,
+        kelto::FULL, kelto::FULLB}) {
+    request.add_types(type);
+  }
+  request.set_event_id(anEventId);
+  return request;
+}
 
 using file_up_t = std::unique_ptr<FILE, int (*)(FILE*)>;
 
@@ -254,10 +262,7 @@ bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
   }
   LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents, %d", events.events_size());
 
-  kelto::VehicleEventImageRequest imageRequest;
-  for (const kelto::ImageType type : kAllImageTypes) {
-    imageRequest.add_types(type);
-  }
+  kelto::VehicleEventImageRequest imageRequest = _T_image_request(0);
 
   for (const kelto::VehicleEvent& event : events.events()) {
     LOG_WRITE(LOG_INFO, "reply lane %s", event.lane().c_str());
@@ -305,11 +310,7 @@ void api::writeImages(const std::string& aEventDir,
 }
 
 bool api::loadEventImage(uint64_t anEventId) const {
-  kelto::VehicleEventImageRequest request;
-  for (const kelto::ImageType type : kAllImageTypes) {
-    request.add_types(type);
-  }
-  request.set_event_id(anEventId);
+  const kelto::VehicleEventImageRequest request = _T_image_request(anEventId);
 
   grpc::ClientContext context;
   kelto::VehicleEventImageResponse response;
