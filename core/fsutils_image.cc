@@ -27,6 +27,23 @@ const char* _T_failed_precondition(uint16_t aSourceW, uint16_t aSourceH,
   return nullptr;
 }
 
+// Checks the evenness preconditions, logging the first that fails as from
+// line aLine of aFunction, then opens the source for reading. Returns its
+// descriptor, or -1.
+int _T_open_source(uint64_t aLine, const char* aFunction,
+                   const char* aSourcePath, uint16_t aSourceW,
+                   uint16_t aSourceH, uint16_t aTargetL, uint16_t aTargetT,
+                   uint16_t aTargetW, uint16_t aTargetH) {
+  const char* failed = _T_failed_precondition(aSourceW, aSourceH, aTargetL,
+                                              aTargetT, aTargetW, aTargetH);
+  if (failed != nullptr) {
+    LogWrite(__FILE__, aLine, aFunction, LOG_ERROR, "fail: precondition <%s>",
+             failed);
+    return -1;
+  }
+  return open(aSourcePath, O_RDONLY | O_CLOEXEC);
+}
+
 // Reads aCount bytes at aOffset into aTarget; false on a short read.
 bool _T_read_at(int aFd, unsigned char* aTarget, size_t aCount, off_t aOffset) {
   return pread(aFd, aTarget, aCount, aOffset) == static_cast<ssize_t>(aCount);
@@ -53,13 +70,9 @@ extern "C" int fsutils_load_i420(void* aTargetData, size_t* aTargetSize,
                                  uint16_t aSourceH, uint16_t aTargetL,
                                  uint16_t aTargetT, uint16_t aTargetW,
                                  uint16_t aTargetH) {
-  const char* failed = _T_failed_precondition(aSourceW, aSourceH, aTargetL,
-                                              aTargetT, aTargetW, aTargetH);
-  if (failed != nullptr) {
-    LOG_WRITE(LOG_ERROR, "fail: precondition <%s>", failed);
-    return -1;
-  }
-  const int fd = open(aSourcePath, O_RDONLY | O_CLOEXEC);
+  const int fd =
+      _T_open_source(__LINE__, __func__, aSourcePath, aSourceW, aSourceH,
+                     aTargetL, aTargetT, aTargetW, aTargetH);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0) {
@@ -102,13 +115,9 @@ extern "C" int fsutils_load_mono8(void* aTargetData, size_t* aTargetSize,
                                   uint16_t aSourceH, uint16_t aTargetL,
                                   uint16_t aTargetT, uint16_t aTargetW,
                                   uint16_t aTargetH) {
-  const char* failed = _T_failed_precondition(aSourceW, aSourceH, aTargetL,
-                                              aTargetT, aTargetW, aTargetH);
-  if (failed != nullptr) {
-    LOG_WRITE(LOG_ERROR, "fail: precondition <%s>", failed);
-    return -1;
-  }
-  const int fd = open(aSourcePath, O_RDONLY | O_CLOEXEC);
+  const int fd =
+      _T_open_source(__LINE__, __func__, aSourcePath, aSourceW, aSourceH,
+                     aTargetL, aTargetT, aTargetW, aTargetH);
   if (fd < 0) return -1;
   const int result =
       _T_read_plane(fd, static_cast<unsigned char*>(aTargetData), aSourceW,
