@@ -14,6 +14,7 @@
 #include "core/fsutils.h"
 #include "tests/core/unprivileged.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/umask_scope.h"
 
 namespace {
 
@@ -59,18 +60,10 @@ namespace {
 using orvim_test::ReadFile;
 using orvim_test::RunUnprivileged;
 using orvim_test::temp_dir;
+using orvim_test::umask_scope;
 using orvim_test::WriteFile;
 
 constexpr size_t kMiB = 1024 * 1024;
-
-class umask_scope {
- public:
-  explicit umask_scope(mode_t aMask) : old_(umask(aMask)) {}
-  ~umask_scope() { umask(old_); }
-
- private:
-  mode_t old_;
-};
 
 // Bytes that differ from one position to the next, and from chunk to chunk.
 std::string Data(size_t aSize) {

@@ -8,10 +8,12 @@
 
 #include "core/fsutils.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/umask_scope.h"
 
 namespace {
 
 using orvim_test::temp_dir;
+using orvim_test::umask_scope;
 
 bool IsDir(const std::string& aPath) {
   struct stat st;
@@ -22,15 +24,6 @@ mode_t ModeOf(const std::string& aPath) {
   struct stat st;
   return stat(aPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
-
-class umask_scope {
- public:
-  explicit umask_scope(mode_t aMask) : old_(umask(aMask)) {}
-  ~umask_scope() { umask(old_); }
-
- private:
-  mode_t old_;
-};
 
 TEST(FsutilsCreateDir, CreatesEveryMissingLevelWithTheModeLessTheMask) {
   temp_dir dir;
