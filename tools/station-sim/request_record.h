@@ -15,11 +15,12 @@ namespace station_sim {
 
 // A request as the station received it.
 struct recorded_request {
-  std::string
-      method;  // "GetInfo", "GetLatestVehicleEvents", "LoadVehicleEventImages"
-  std::string
-      wire;  // the request message, serialized (parse with ParseFromString)
-  std::string json;  // the line written to the record file
+  // "GetInfo", "GetLatestVehicleEvents" or "LoadVehicleEventImages".
+  std::string method;
+  // The request message, serialized (parse with ParseFromString).
+  std::string wire;
+  // The line written to the record file, without its line feed.
+  std::string json;
 };
 
 class request_record {
