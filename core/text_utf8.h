@@ -22,8 +22,9 @@ using iconv_up_t =
 
 // Returns the UTF-8 text of the NUL-terminated aTextAsUtf32 (never null).
 // Stops silently before the first character the converter rejects (such as a
-// surrogate code point) and gives the empty string when no converter can be
-// opened. Logs and throws nothing.
+// surrogate code point) or that lies beyond Unicode (above U+10FFFF), and
+// gives the empty string when no converter can be opened. Logs and throws
+// nothing.
 std::string TextEncodeUtf8(const wchar_t* aTextAsUtf32);
 
 // Converts aSourceSize bytes of UTF-8 at aSourceData (a NUL-terminated text
@@ -32,9 +33,9 @@ std::string TextEncodeUtf8(const wchar_t* aTextAsUtf32);
 // a positive multiple of 4, so the buffer takes at most aTargetSize / 4 - 1
 // characters. Every failure is logged and throws internal_error: a size that
 // is not a positive multiple of 4 (nothing written), a converter that cannot
-// be opened, or source bytes left unconverted (invalid UTF-8, a sequence cut
-// off, no room); after the last the buffer holds the characters converted so
-// far, without a terminator.
+// be opened, or source bytes left unconverted (invalid UTF-8, a sequence
+// that decodes above U+10FFFF, a sequence cut off, no room); after the last
+// the buffer holds the characters converted so far, without a terminator.
 bool TextDecodeUtf8(wchar_t* aTargetData, size_t aTargetSize,
                     const char* aSourceData, size_t aSourceSize);
 

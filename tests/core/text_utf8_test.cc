@@ -43,13 +43,22 @@ TEST(TextEncodeUtf8, StopsBeforeACharacterTheConverterRejects) {
   EXPECT_EQ(TextEncodeUtf8(negative), "x");
 }
 
-TEST(TextEncodeUtf8, StopsBeforeACharacterThatDoesNotFit) {
-  // The converter writes values beyond Unicode in up to six bytes; the
-  // result has room for four per character and the terminating zero.
-  const wchar_t big[] = {0x7FFFFFFF, 0};
-  EXPECT_EQ(TextEncodeUtf8(big), "");
-  const wchar_t fits[] = {L'a', L'b', 0x7FFFFFFF, 0};
-  EXPECT_EQ(TextEncodeUtf8(fits), "ab\xFD\xBF\xBF\xBF\xBF\xBF");
+TEST(TextEncodeUtf8, StopsBeforeACharacterBeyondUnicode) {
+  // The C library's converter would write these in four to six bytes.
+  const struct {
+    std::vector<wchar_t> text;
+    std::string utf8;
+  } cases[] = {
+      {{0x110000}, ""},
+      {{L'a', L'b', 0x110000, L'c'}, "ab"},
+      {{L'a', 0x10FFFF, 0x110000}, "a\xF4\x8F\xBF\xBF"},
+      {{L'x', 0x200000}, "x"},
+      {{L'y', 0x7FFFFFFF, L'z'}, "y"},
+  };
+  for (auto c : cases) {
+    c.text.push_back(0);
+    EXPECT_EQ(TextEncodeUtf8(c.text.data()), c.utf8);
+  }
 }
 
 // A 16-byte buffer (four wide characters) filled with a marker, so that
@@ -72,7 +81,7 @@ TEST_F(TextDecodeUtf8Test, DecodesAndEndsWithAWideNul) {
   } cases[] = {
       {"abc", 3, L"abc"}, {"ab", 0, L"ab"},
       {"", 0, L""},       {"\xC3\x84\xF0\x9F\x98\x80", 6, L"\u00C4\U0001F600"},
-      {"abcd", 2, L"ab"},
+      {"abcd", 2, L"ab"}, {"\xF4\x8F\xBF\xBF", 4, L"\U0010FFFF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
@@ -109,6 +118,13 @@ TEST_F(TextDecodeUtf8Test, SourceLeftOverFails) {
       {"a\xC3\x28", 2},     // a lead byte without its continuation
       {"\xED\xA0\x80", 3},  // an encoded surrogate
       {"\xC0\xAF", 2},      // an overlong encoding
+      // Sequences that decode beyond Unicode (U+110000 and up), which the
+      // C library's converter would accept.
+      {"\xF4\x90\x80\x80", 4},          // U+110000
+      {"a\xF7\xBF\xBF\xBF", 4},         // U+1FFFFF
+      {"\xF8\x88\x80\x80\x80", 5},      // five bytes: U+200000
+      {"\xFC\x84\x80\x80\x80\x80", 6},  // six bytes: U+4000000
+      {"ab\xF4\x90", 2},                // cut off, but beyond already
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
