@@ -10,7 +10,14 @@ void E2eTest::Serve(const orvim::sim::Scenario& aScenario) {
 
 process_result E2eTest::Run(const std::vector<std::string>& aArgs,
                             env_changes_t aEnv) {
-  std::vector<std::string> argv = {ORVIM_CLI_PATH};
+  return RunWrapped({}, aArgs, std::move(aEnv));
+}
+
+process_result E2eTest::RunWrapped(const std::vector<std::string>& aWrapper,
+                                   const std::vector<std::string>& aArgs,
+                                   env_changes_t aEnv) {
+  std::vector<std::string> argv = aWrapper;
+  argv.push_back(ORVIM_CLI_PATH);
   argv.insert(argv.end(), aArgs.begin(), aArgs.end());
   aEnv.emplace("JOTRA_LOG_FILE", log_);
   aEnv.emplace("ROOT_DIR", root_);

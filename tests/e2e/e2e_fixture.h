@@ -26,6 +26,12 @@ class E2eTest : public ::testing::Test {
   process_result Run(const std::vector<std::string>& aArgs,
                      env_changes_t aEnv = {});
 
+  // Runs orvim-cli as Run does, started by the command aWrapper (a program's
+  // path and its arguments, orvim-cli's command line following them).
+  process_result RunWrapped(const std::vector<std::string>& aWrapper,
+                            const std::vector<std::string>& aArgs,
+                            env_changes_t aEnv = {});
+
   // Runs orvim-cli with aArgs and its standard output sent to aStdoutPath.
   process_result RunWithStdout(const std::vector<std::string>& aArgs,
                                const std::string& aStdoutPath);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/log_file.h"
+#include "tests/support/private_mount.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 using orvim_test::CountMessage;
 using orvim_test::env_changes_t;
+using orvim_test::Exists;
 using orvim_test::log_line;
 using orvim_test::process_result;
 using orvim_test::ReadLog;
@@ -27,11 +29,6 @@ const char kUsage[] =
 
 // No station listens here: the runs below never call one.
 const char kNoStation[] = "127.0.0.1:1";
-
-bool Exists(const std::string& aPath) {
-  struct stat st;
-  return lstat(aPath.c_str(), &st) == 0;
-}
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -145,15 +142,29 @@ TEST_F(ProgramTest, OutputRootProblemsAreLoggedAndTheRunGoesOn) {
   std::vector<log_line> log = Log();
   EXPECT_EQ(CountMessage(log, "fail: mkdir <out/dir>"), 1);
   EXPECT_EQ(log.back().level, "WARN");
+}
+
+TEST_F(ProgramTest, UnsetRootIsTheDefaultUnderHome) {
+  // The default root is a fixed path under /home: the run sees a /home of
+  // the test's own, so that nothing is made on the machine.
+  const std::string home = dir_.path() + "/home";
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  std::string why;
+  const auto mounted = orvim_test::private_mount::Bind(home, "/home", &why);
+  if (!mounted) {
+    GTEST_SKIP() << why;
+  }
 
   const process_result unset = Run({}, {{"ROOT_DIR", std::nullopt}});
   EXPECT_EQ(unset.status, 64);
-  log = Log();
-  EXPECT_EQ(
-      CountMessage(log, "fail: getenv <ROOT_DIR> (using /home/user/orvim-cli)"),
-      1);
-  EXPECT_TRUE(Exists("/home/user/orvim-cli/") ||
-              CountMessage(log, "fail: mkdir </home/user/orvim-cli/>") == 1);
+  EXPECT_EQ(unset.err, "");
+  EXPECT_EQ(CountMessage(
+                Log(), "fail: getenv <ROOT_DIR> (using /home/user/orvim-cli)"),
+            1);
+  struct stat st;
+  ASSERT_EQ(stat((home + "/user/orvim-cli").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
 }
 
 TEST_F(ProgramTest, LogIsNamedAfterTheProgramFileStem) {

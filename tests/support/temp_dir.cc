@@ -1,5 +1,8 @@
 #include "tests/support/temp_dir.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,22 @@ bool WriteFile(const std::string& aPath, const std::string& aData) {
   out.write(aData.data(), static_cast<std::streamsize>(aData.size()));
   out.close();
   return static_cast<bool>(out);
+}
+
+bool Exists(const std::string& aPath) {
+  struct stat st;
+  return lstat(aPath.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListDirectory(const std::string& aPath) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(aPath, ignored)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<std::string> SplitLines(const std::string& aText) {

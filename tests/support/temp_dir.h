@@ -29,6 +29,13 @@ std::string ReadFile(const std::string& aPath);
 // Writes aData to the file at aPath, replacing it; true on success.
 bool WriteFile(const std::string& aPath, const std::string& aData);
 
+// True when something (a link included) is at aPath.
+bool Exists(const std::string& aPath);
+
+// Returns the names in the directory aPath, sorted; empty when it cannot be
+// read.
+std::vector<std::string> ListDirectory(const std::string& aPath);
+
 // Returns the lines of aText, without their line feeds.
 std::vector<std::string> SplitLines(const std::string& aText);
 
