@@ -15,6 +15,7 @@
 #include "core/fsutils.h"
 #include "log/log.h"
 #include "src/kelto/library_log.h"
+#include "src/kelto/whole_file.h"
 #include "src/orvim-proto/kelto.grpc.pb.h"
 
 namespace Ostrel::Support::Orvim::Wim {
@@ -37,34 +38,6 @@ kelto::VehicleEventImageRequest _T_image_request(uint64_t anEventId) {
   }
   request.set_event_id(anEventId);
   return request;
-}
-
-using file_up_t = std::unique_ptr<FILE, int (*)(FILE*)>;
-
-// Writes aFileSize bytes at aFileData to a new or truncated file at
-// aFilePath. Throws internal_error, after logging why, when the file cannot
-// be opened, written or closed: a file that is reported written holds all
-// its bytes.
-void _T_write_file(const char* aFilePath, const void* aFileData,
-                   size_t aFileSize) {
-  file_up_t file(fopen(aFilePath, "wb"), fclose);
-  if (!file) {
-    LOG_WRITE(LOG_ERROR, "fail: fopen <%s> (%s)", aFilePath, strerror(errno));
-    throw internal_error();
-  }
-  const size_t written = fwrite(aFileData, 1, aFileSize, file.get());
-  if (written != aFileSize) {
-    LOG_WRITE(LOG_ERROR,
-              "fail: fwrite <%s> (expected-size:%zu, actual-size:%zu)",
-              aFilePath, aFileSize, written);
-    throw internal_error();
-  }
-  // The buffered bytes of a small file reach the disk only here.
-  if (fclose(file.release()) != 0) {
-    LOG_WRITE(LOG_ERROR, "fail: fclose <%s> (%s)", aFilePath, strerror(errno));
-    throw internal_error();
-  }
-  LOG_WRITE(LOG_DEBUG, "done: <%s>", aFilePath);
 }
 
 // Writes aText to standard output and flushes it; false, after logging,
@@ -269,13 +242,16 @@ bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
     const std::string eventDir = root_dir_ + "/" +
                                  std::to_string(event.timestamp().seconds()) +
                                  "_" + std::to_string(event.event_id());
-    if (fsutils_create_dir_r(kDirMode, eventDir.c_str()) != 0) {
+    // An empty root would put the event directory into "/": a root that is
+    // not absolute never holds an export.
+    if (root_dir_.empty() || root_dir_[0] != '/' ||
+        fsutils_create_dir_r(kDirMode, eventDir.c_str()) != 0) {
       LOG_WRITE(LOG_WARNING, "fail: mkdir <%s>", eventDir.c_str());
       return false;
     }
     const std::string eventText = _T_event_text(event);
-    _T_write_file((eventDir + "/event.json").c_str(), eventText.data(),
-                  eventText.size());
+    WholeFile__Write((eventDir + "/event.json").c_str(), eventText.data(),
+                     eventText.size());
 
     imageRequest.set_event_id(event.event_id());
     kelto::VehicleEventImageResponse images;
@@ -305,7 +281,7 @@ void api::writeImages(const std::string& aEventDir,
     const std::string path = aEventDir + "/id_" + image.id() + "_type_" +
                              std::to_string(static_cast<int>(image.type())) +
                              ".jpeg";
-    _T_write_file(path.c_str(), image.image().data(), image.image().size());
+    WholeFile__Write(path.c_str(), image.image().data(), image.image().size());
   }
 }
 
