@@ -3,26 +3,38 @@
 #  1. cmake --install of the build into a temporary prefix: the installed
 #     orvim-cli runs without LD_LIBRARY_PATH, and a program of another project
 #     builds against the support library with find_package;
-#  2. the Debian package: built with CPack, installed with apt-get, then the
-#     installed orvim-cli asks the installed simulator for its info, the
-#     manual pages render without warnings, the completions are in place, a
-#     program builds against the support library with find_package and with
-#     pkg-config; finally the package is removed again.
+#  2. the Debian packages: built with dpkg-buildpackage from a clean copy of
+#     the sources (the committed tree plus uncommitted changes of tracked
+#     files), lintian-clean, installed with apt-get; then the installed
+#     orvim-cli, without RUNPATH, asks the installed simulator for its info,
+#     the manual pages render without warnings, the completions are in place,
+#     a program builds against liborvim-support-dev with find_package and
+#     with pkg-config; finally the packages are purged and nothing of them is
+#     left.
 # Usage: scripts/check-install.sh [build-dir]
 set -euo pipefail
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 work=$(mktemp -d)
 sim_pid=
+packages=(orvim-cli libjotra1 liborvim-support-dev)
+installed=
 cleanup() {
   [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  [ -z "$installed" ] ||
+    "${sudo[@]}" apt-get purge -y -qq "${packages[@]}" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 consumer=$root/tests/install/consumer
+
+fail() {
+  echo "check-install: $*"
+  exit 1
+}
 
 # Starts orvim-station-sim ($1) on a free port; sets sim_pid and address.
 start_sim() {
@@ -44,11 +56,11 @@ check_get_info() {
   local out status=0
   out=$(env -u LD_LIBRARY_PATH RPC_TARGET="$address" ROOT_DIR="$work/out" \
     JOTRA_LOG_FILE="$work/log" "$1" get-info 2>"$work/err") || status=$?
-  [ "$status" -eq 0 ] || { echo "check-install: $1 get-info: status $status"; exit 1; }
-  [ ! -s "$work/err" ] || { echo "check-install: $1 wrote to stderr"; exit 1; }
+  [ "$status" -eq 0 ] || fail "$1 get-info: status $status"
+  [ ! -s "$work/err" ] || fail "$1 wrote to stderr"
   case "$out" in
     '{"stats":{"uuid":'*'"limits": {"lanes": [{"name":"PI-PL-W1"'*) ;;
-    *) echo "check-install: unexpected report: $out"; exit 1 ;;
+    *) fail "unexpected report: $out" ;;
   esac
 }
 
@@ -61,6 +73,20 @@ check_find_package() {
   rm -rf "$work/consumer-cmake" "$work/made"
 }
 
+# Fails when a file or directory that the packages held ($1, the saved
+# output of dpkg -L) is still there and no other package owns it.
+check_purged() {
+  local path
+  while read -r path; do
+    [ "$path" != /. ] || continue
+    [ -e "$path" ] || [ -L "$path" ] || continue
+    dpkg -S "$path" >/dev/null 2>&1 || fail "left after purge: $path"
+  done <"$1"
+  local cached
+  cached=$(ldconfig -p | grep libjotra || true)
+  [ -z "$cached" ] || fail "left in the linker cache: $cached"
+}
+
 echo "== cmake --install into a temporary prefix"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -69,24 +95,42 @@ check_get_info "$prefix/bin/orvim-cli"
 stop_sim
 check_find_package "$prefix"
 
-echo "== Debian package"
-(cd "$build" && cpack -G DEB >/dev/null)
-deb=$(ls "$build"/orvim-cli_*.deb)
-dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends):'
-"${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
+echo "== Debian packages"
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+  [ "${status:1:1}" != i ] || fail "$package is installed already; purge it first"
+done
+mkdir -p "$work/deb/src"
+tree=$(git -C "$root" stash create)
+git -C "$root" archive "${tree:-HEAD}" | tar -x -C "$work/deb/src"
+(cd "$work/deb/src" && dpkg-buildpackage -us -uc -b >"$work/deb/build.log" 2>&1) ||
+  { tail -n 40 "$work/deb/build.log"; fail "dpkg-buildpackage failed"; }
+debs=()
+for package in "${packages[@]}"; do
+  debs+=("$work/deb/${package}_"*.deb)
+  dpkg-deb --info "${debs[-1]}" | grep -E '^ (Package|Version|Depends):'
+done
+lintian --fail-on error,warning "${debs[@]}" || fail "lintian"
+installed=yes
+"${sudo[@]}" apt-get install -y -qq "${debs[@]}" >/dev/null
+runpath=$(readelf -d /usr/bin/orvim-cli /usr/bin/orvim-station-sim |
+  grep -E 'RUNPATH|RPATH' || true)
+[ -z "$runpath" ] || fail "installed programs carry a search path: $runpath"
 start_sim /usr/bin/orvim-station-sim
 check_get_info /usr/bin/orvim-cli
 stop_sim
 for page in orvim-cli orvim-station-sim; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l \
     "/usr/share/man/man1/$page.1"* 2>&1 >/dev/null)
-  [ -z "$warnings" ] || { echo "check-install: man $page: $warnings"; exit 1; }
+  [ -z "$warnings" ] || fail "man $page: $warnings"
   [ -f "/usr/share/bash-completion/completions/$page" ]
 done
 check_find_package /usr
 g++ -std=c++17 -o "$work/consumer-pc" "$consumer/consumer.cc" \
   $(pkg-config --cflags --libs orvim-support)
 JOTRA_LOG_FILE="$work/log" "$work/consumer-pc" "$work/made/b"
-"${sudo[@]}" apt-get remove -y -qq orvim-cli >/dev/null
-[ ! -e /usr/bin/orvim-cli ] || { echo "check-install: package not removed"; exit 1; }
+dpkg -L "${packages[@]}" >"$work/files"
+"${sudo[@]}" apt-get purge -y -qq "${packages[@]}" >/dev/null
+installed=
+check_purged "$work/files"
 echo "check-install: 2 passed, 0 failed"
