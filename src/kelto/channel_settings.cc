@@ -37,6 +37,8 @@ std::string _T_shown(const char* aValue) {
   throw external_error();
 }
 
+// _T_reject for the file aPath named by aVariable, which cannot be used for
+// aReason.
 [[noreturn]] void _T_reject_file(const char* aVariable, const char* aPath,
                                  const char* aReason) {
   _T_reject(aVariable, "path:" + _T_shown(aPath) + ", reason:" + aReason);

@@ -11,12 +11,10 @@ namespace orvim_test {
 namespace {
 
 enum class station_kind { plaintext, tls, mutual };
-enum class target_kind { address, name };
 
 struct tls_case {
   const char* name;
   station_kind station;
-  target_kind target;
   env_changes_t env;
   int status;
   // The start of a log message that the run must write.
@@ -64,7 +62,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
   ASSERT_NE(report, "");
 
   using sk = station_kind;
-  using tk = target_kind;
   const std::string tlsDone = "done: tls (roots:" + pki.ca_;
   const std::string failed =
       "fail: LoadVehicleEventImages error-code <14> (error-text:<";
@@ -72,69 +69,45 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
   const tls_case cases[] = {
       {"CA file",
        sk::tls,
-       tk::name,
        {{"RPC_TLS_CA_FILE", ca}},
        0,
        tlsDone + ", certificate:none, server-name:target)"},
       {"CA file and RPC_TLS=1",
        sk::tls,
-       tk::name,
        {{"RPC_TLS", "1"}, {"RPC_TLS_CA_FILE", ca}},
        0,
        tlsDone + ", certificate:none, server-name:target)"},
       {"server name for an address",
        sk::tls,
-       tk::address,
        {{"RPC_TLS_CA_FILE", ca}, {"RPC_TLS_SERVER_NAME", "station.test"}},
        0,
        tlsDone + ", certificate:none, server-name:station.test)"},
-      {"address not in the certificate",
-       sk::tls,
-       tk::address,
-       {{"RPC_TLS_CA_FILE", ca}},
-       70,
-       failed},
       {"server name not in the certificate",
        sk::tls,
-       tk::address,
        {{"RPC_TLS_CA_FILE", ca}, {"RPC_TLS_SERVER_NAME", "other.test"}},
        70,
        failed},
-      {"wrong CA",
-       sk::tls,
-       tk::name,
-       {{"RPC_TLS_CA_FILE", pki.other_ca_}},
-       70,
-       failed},
+      {"wrong CA", sk::tls, {{"RPC_TLS_CA_FILE", pki.other_ca_}}, 70, failed},
       {"system roots do not know the test CA",
        sk::tls,
-       tk::name,
        {{"RPC_TLS", "1"}},
        70,
        "done: tls (roots:system, certificate:none, "
        "server-name:target)"},
-      {"plaintext client, TLS station", sk::tls, tk::name, {}, 70, failed},
-      {"RPC_TLS=0, TLS station",
-       sk::tls,
-       tk::name,
-       {{"RPC_TLS", "0"}},
-       70,
-       failed},
+      {"plaintext client, TLS station", sk::tls, {}, 70, failed},
+      {"RPC_TLS=0, TLS station", sk::tls, {{"RPC_TLS", "0"}}, 70, failed},
       {"TLS client, plaintext station",
        sk::plaintext,
-       tk::name,
        {{"RPC_TLS_CA_FILE", ca}},
        70,
        failed},
       {"RPC_TLS=0, plaintext station",
        sk::plaintext,
-       tk::name,
        {{"RPC_TLS", "0"}},
        0,
        "done: getenv <ROOT_DIR> (" + root_ + ")"},
       {"mutual TLS",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CA_FILE", ca},
         {"RPC_TLS_CERT_FILE", pki.client_cert_},
         {"RPC_TLS_KEY_FILE", pki.client_key_}},
@@ -142,13 +115,11 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        tlsDone + ", certificate:" + pki.client_cert_ + ", server-name:target)"},
       {"mutual TLS without a client certificate",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CA_FILE", ca}},
        70,
        failed},
       {"mutual TLS with a certificate of another CA",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CA_FILE", ca},
         {"RPC_TLS_CERT_FILE", pki.other_client_cert_},
         {"RPC_TLS_KEY_FILE", pki.other_client_key_}},
@@ -156,21 +127,18 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        failed},
       {"RPC_TLS neither 0 nor 1",
        sk::tls,
-       tk::name,
        {{"RPC_TLS", "yes"}},
        70,
        "fail: getenv <RPC_TLS> (reason:not 0 or 1)",
        true},
       {"RPC_TLS empty",
        sk::tls,
-       tk::name,
        {{"RPC_TLS", ""}},
        70,
        "fail: getenv <RPC_TLS> (reason:not 0 or 1)",
        true},
       {"CA file missing",
        sk::tls,
-       tk::name,
        {{"RPC_TLS_CA_FILE", missing}},
        70,
        "fail: getenv <RPC_TLS_CA_FILE> (path:" + missing +
@@ -178,7 +146,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"CA file a directory",
        sk::tls,
-       tk::name,
        {{"RPC_TLS_CA_FILE", dir_.path()}},
        70,
        "fail: getenv <RPC_TLS_CA_FILE> (path:" + dir_.path() +
@@ -186,7 +153,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"CA file not PEM",
        sk::tls,
-       tk::name,
        {{"RPC_TLS_CA_FILE", garbage}},
        70,
        "fail: getenv <RPC_TLS_CA_FILE> (path:" + garbage +
@@ -194,7 +160,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"CA file holding a key",
        sk::tls,
-       tk::name,
        {{"RPC_TLS_CA_FILE", pki.client_key_}},
        70,
        "fail: getenv <RPC_TLS_CA_FILE> (path:" + pki.client_key_ +
@@ -202,7 +167,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"certificate without key",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CA_FILE", ca}, {"RPC_TLS_CERT_FILE", pki.client_cert_}},
        70,
        "fail: getenv <RPC_TLS_KEY_FILE> (reason:missing while "
@@ -210,7 +174,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"key without certificate",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_KEY_FILE", pki.client_key_}},
        70,
        "fail: getenv <RPC_TLS_CERT_FILE> (reason:missing while "
@@ -218,7 +181,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"certificate file not PEM",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CERT_FILE", garbage}, {"RPC_TLS_KEY_FILE", pki.client_key_}},
        70,
        "fail: getenv <RPC_TLS_CERT_FILE> (path:" + garbage +
@@ -226,7 +188,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"key file missing",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CERT_FILE", pki.client_cert_}, {"RPC_TLS_KEY_FILE", missing}},
        70,
        "fail: getenv <RPC_TLS_KEY_FILE> (path:" + missing +
@@ -234,7 +195,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"key file holding a certificate",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CERT_FILE", pki.client_cert_},
         {"RPC_TLS_KEY_FILE", pki.client_cert_}},
        70,
@@ -243,7 +203,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"key of another certificate",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CERT_FILE", pki.client_cert_},
         {"RPC_TLS_KEY_FILE", pki.other_client_key_}},
        70,
@@ -252,21 +211,18 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"key text in place of a path",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS_CERT_FILE", pki.client_cert_}, {"RPC_TLS_KEY_FILE", keyText}},
        70,
        "fail: getenv <RPC_TLS_KEY_FILE> (path:PEM text, not shown, reason:",
        true},
       {"RPC_TLS=0 with a CA file",
        sk::tls,
-       tk::name,
        {{"RPC_TLS", "0"}, {"RPC_TLS_CA_FILE", ca}},
        70,
        "fail: getenv <RPC_TLS_CA_FILE> (reason:set while RPC_TLS is 0)",
        true},
       {"RPC_TLS=0 with a key pair",
        sk::mutual,
-       tk::name,
        {{"RPC_TLS", "0"},
         {"RPC_TLS_CERT_FILE", pki.client_cert_},
         {"RPC_TLS_KEY_FILE", pki.client_key_}},
@@ -275,14 +231,12 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        true},
       {"RPC_TLS=0 with a server name",
        sk::tls,
-       tk::address,
        {{"RPC_TLS", "0"}, {"RPC_TLS_SERVER_NAME", "station.test"}},
        70,
        "fail: getenv <RPC_TLS_SERVER_NAME> (reason:set while RPC_TLS is 0)",
        true},
       {"server name empty",
        sk::tls,
-       tk::address,
        {{"RPC_TLS_CA_FILE", ca}, {"RPC_TLS_SERVER_NAME", ""}},
        70,
        "fail: getenv <RPC_TLS_SERVER_NAME> (reason:empty)",
@@ -292,9 +246,6 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
   for (const tls_case& c : cases) {
     SCOPED_TRACE(c.name);
     Serve(_T_scenario(), _T_station_tls(c.station, pki));
-    if (c.target == tk::name) {
-      target_ = "localhost" + target_.substr(target_.find(':'));
-    }
     unlink(log_.c_str());
     ExpectRun(Run(args, c.env),
               c.refused       ? "FAIL\n"

@@ -72,9 +72,8 @@ TEST(SimProgram, ServesAScenarioFile) {
       station_sim::ParseScenario(ReadFile(ORVIM_EXAMPLE_SCENARIO)).info()));
 }
 
-// GetInfo over TLS to the port of aAddress by the name "localhost", trusting
-// the test CA and presenting the client certificate aCert with its key aKey
-// unless they are empty.
+// GetInfo over TLS to aAddress, trusting the test CA and presenting the
+// client certificate aCert with its key aKey unless they are empty.
 grpc::Status _T_tls_get_info(const std::string& aAddress,
                              const std::string& aCert,
                              const std::string& aKey) {
@@ -84,9 +83,8 @@ grpc::Status _T_tls_get_info(const std::string& aAddress,
     options.pem_cert_chain = ReadPem(aCert);
     options.pem_private_key = ReadPem(aKey);
   }
-  const std::string target = "localhost" + aAddress.substr(aAddress.find(':'));
   const auto stub = kelto::Kelto::NewStub(
-      grpc::CreateChannel(target, grpc::SslCredentials(options)));
+      grpc::CreateChannel(aAddress, grpc::SslCredentials(options)));
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() + 5s);
   kelto::KeltoInfoResponse info;

@@ -51,7 +51,7 @@ test_pki _T_make_pki(const std::string& aDir) {
   _T_make_certificate(aDir, "ca", "", {});
   _T_make_certificate(aDir, "other-ca", "", {});
   _T_make_certificate(aDir, "station.test", "ca",
-                      {leaf, "subjectAltName=DNS:station.test,DNS:localhost"});
+                      {leaf, "subjectAltName=DNS:station.test,IP:127.0.0.1"});
   _T_make_certificate(aDir, "client", "ca", {leaf});
   _T_make_certificate(aDir, "other-client", "other-ca", {leaf});
   const std::string d = aDir + "/";

@@ -8,9 +8,9 @@
 namespace orvim_test {
 
 // Paths of PEM files: two certificate authorities, a station certificate for
-// the names "station.test" and "localhost" (not for any address) and a
-// client certificate, both issued by the first authority, and a client
-// certificate issued by the other one. Keys are unencrypted.
+// the name "station.test" and the address 127.0.0.1 and a client
+// certificate, both issued by the first authority, and a client certificate
+// issued by the other one. Keys are unencrypted.
 struct test_pki {
   std::string ca_;
   std::string server_cert_;
