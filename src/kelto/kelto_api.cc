@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/fsutils.h"
 #include "log/log.h"
+#include "src/kelto/channel_settings.h"
 #include "src/kelto/library_log.h"
 #include "src/kelto/whole_file.h"
 #include "src/orvim-proto/kelto.grpc.pb.h"
@@ -180,8 +181,10 @@ api::api() {
   // default limit of 4 MiB per response: accept any size.
   grpc::ChannelArguments arguments;
   arguments.SetMaxReceiveMessageSize(-1);
-  stub_ = kelto::Kelto::NewStub(grpc::CreateCustomChannel(
-      target, grpc::InsecureChannelCredentials(), arguments));
+  const std::shared_ptr<grpc::ChannelCredentials> credentials =
+      Channel__Credentials(arguments);
+  stub_ = kelto::Kelto::NewStub(
+      grpc::CreateCustomChannel(target, credentials, arguments));
 
   const char* rootDir = getenv("ROOT_DIR");
   if (rootDir != nullptr) {

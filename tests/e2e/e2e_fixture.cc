@@ -2,9 +2,11 @@
 
 namespace orvim_test {
 
-void E2eTest::Serve(const orvim::sim::Scenario& aScenario) {
+void E2eTest::Serve(const orvim::sim::Scenario& aScenario,
+                    const station_sim::server_tls& aTls) {
   station_.reset();
-  station_ = std::make_unique<station_sim::station_server>(aScenario);
+  station_ = std::make_unique<station_sim::station_server>(
+      aScenario, "127.0.0.1:0", "", aTls);
   target_ = station_->address();
 }
 

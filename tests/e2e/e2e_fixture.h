@@ -18,8 +18,10 @@ namespace orvim_test {
 
 class E2eTest : public ::testing::Test {
  protected:
-  // Starts (or restarts) the station with aScenario.
-  void Serve(const orvim::sim::Scenario& aScenario);
+  // Starts (or restarts) the station with aScenario, over TLS when aTls has
+  // a certificate chain.
+  void Serve(const orvim::sim::Scenario& aScenario,
+             const station_sim::server_tls& aTls = {});
 
   // Runs orvim-cli with aArgs against the station, with the log in log_ and
   // ROOT_DIR set to root_ unless aEnv says otherwise.

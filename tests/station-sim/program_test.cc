@@ -1,6 +1,7 @@
 // orvim-station-sim run as a process: start-up, serving, stopping on a
-// signal, and refusal of bad command lines.
+// signal, serving TLS, and refusal of bad command lines.
 #include <google/protobuf/util/message_differencer.h>
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -10,6 +11,7 @@
 #include "tests/station-sim/sim_test_util.h"
 #include "tests/support/run_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_pki.h"
 
 namespace {
 
@@ -70,6 +72,43 @@ TEST(SimProgram, ServesAScenarioFile) {
       station_sim::ParseScenario(ReadFile(ORVIM_EXAMPLE_SCENARIO)).info()));
 }
 
+// GetInfo over TLS to aAddress, trusting the test CA and presenting the
+// client certificate aCert with its key aKey unless they are empty.
+grpc::Status _T_tls_get_info(const std::string& aAddress,
+                             const std::string& aCert,
+                             const std::string& aKey) {
+  grpc::SslCredentialsOptions options;
+  options.pem_root_certs = ReadPem(TestPki().ca_);
+  if (!aCert.empty()) {
+    options.pem_cert_chain = ReadPem(aCert);
+    options.pem_private_key = ReadPem(aKey);
+  }
+  const auto stub = kelto::Kelto::NewStub(
+      grpc::CreateChannel(aAddress, grpc::SslCredentials(options)));
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() + 5s);
+  kelto::KeltoInfoResponse info;
+  return stub->GetInfo(&context, {}, &info);
+}
+
+TEST(SimProgram, ServesTlsAndRequiresClientCertificates) {
+  const test_pki& pki = TestPki();
+  background_process sim({ORVIM_STATION_SIM_PATH, "--listen=127.0.0.1:0",
+                          "--tls-cert", pki.server_cert_, "--tls-key",
+                          pki.server_key_, "--tls-client-ca", pki.ca_});
+  const std::string address = _T_start(sim);
+  ASSERT_NE(address, "");
+  EXPECT_TRUE(_T_tls_get_info(address, pki.client_cert_, pki.client_key_).ok());
+  EXPECT_FALSE(_T_tls_get_info(address, "", "").ok());
+  EXPECT_FALSE(
+      _T_tls_get_info(address, pki.other_client_cert_, pki.other_client_key_)
+          .ok());
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() + 5s);
+  kelto::KeltoInfoResponse info;
+  EXPECT_FALSE(StubFor(address)->GetInfo(&context, {}, &info).ok());
+}
+
 struct bad_run_case {
   std::vector<std::string> args;
   int status;
@@ -82,6 +121,10 @@ TEST(SimProgram, BadCommandLinesAreRefused) {
   ASSERT_TRUE(WriteFile(bad_scenario, R"({"faults": [{"method": "Nope"}]})"));
   station_sim::station_server taken{orvim::sim::Scenario()};
   const std::string any = "--listen=127.0.0.1:0";
+  const test_pki& pki = TestPki();
+  const std::string cert = "--tls-cert=" + pki.server_cert_;
+  const std::string key = "--tls-key=" + pki.server_key_;
+  const std::string missing = dir.path() + "/missing.pem";
   const bad_run_case cases[] = {
       {{"--bogus"}, 2, "usage: orvim-station-sim"},
       {{"--listen"}, 2, "usage: orvim-station-sim"},
@@ -94,6 +137,23 @@ TEST(SimProgram, BadCommandLinesAreRefused) {
        1,
        "cannot open record file"},
       {{"--listen", taken.address()}, 1, "cannot listen on"},
+      {{any, cert}, 2, "--tls-cert and --tls-key go together"},
+      {{any, key}, 2, "--tls-cert and --tls-key go together"},
+      {{any, "--tls-client-ca", pki.ca_},
+       2,
+       "--tls-client-ca needs --tls-cert"},
+      {{any, "--tls-cert", missing, key}, 1, "cannot read TLS certificate"},
+      {{any, cert, "--tls-key", missing}, 1, "cannot read TLS key"},
+      {{any, cert, key, "--tls-client-ca", missing},
+       1,
+       "cannot read TLS client CA"},
+      {{any, "--tls-cert", bad_scenario, key}, 1, "TLS files are not usable"},
+      {{any, cert, "--tls-key", pki.client_key_},
+       1,
+       "TLS files are not usable"},
+      {{any, cert, key, "--tls-client-ca", bad_scenario},
+       1,
+       "TLS files are not usable"},
   };
   for (const bad_run_case& c : cases) {
     std::vector<std::string> argv = {ORVIM_STATION_SIM_PATH};

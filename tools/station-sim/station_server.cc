@@ -92,6 +92,20 @@ std::string _T_host(const std::string& aAddress) {
   return colon == std::string::npos ? aAddress : aAddress.substr(0, colon);
 }
 
+// Plaintext credentials, or TLS ones from aTls that also require and
+// verify a client certificate when aTls has client roots.
+std::shared_ptr<grpc::ServerCredentials> _T_credentials(
+    const server_tls& aTls) {
+  if (aTls.cert_chain_.empty()) return grpc::InsecureServerCredentials();
+  grpc::SslServerCredentialsOptions options(
+      aTls.client_roots_.empty()
+          ? GRPC_SSL_DONT_REQUEST_CLIENT_CERTIFICATE
+          : GRPC_SSL_REQUEST_AND_REQUIRE_CLIENT_CERTIFICATE_AND_VERIFY);
+  options.pem_root_certs = aTls.client_roots_;
+  options.pem_key_cert_pairs.push_back({aTls.private_key_, aTls.cert_chain_});
+  return grpc::SslServerCredentials(options);
+}
+
 }  // namespace
 
 struct station_server::impl {
@@ -102,13 +116,14 @@ struct station_server::impl {
 
 station_server::station_server(const orvim::sim::Scenario& aScenario,
                                const std::string& aAddress,
-                               const std::string& aRecordPath)
+                               const std::string& aRecordPath,
+                               const server_tls& aTls)
     : impl_(std::make_unique<impl>()) {
   CheckScenario(aScenario);
   impl_->service_ = std::make_unique<kelto_service>(aScenario, aRecordPath);
   int port = 0;
   grpc::ServerBuilder builder;
-  builder.AddListeningPort(aAddress, grpc::InsecureServerCredentials(), &port);
+  builder.AddListeningPort(aAddress, _T_credentials(aTls), &port);
   builder.RegisterService(impl_->service_.get());
   builder.SetMaxReceiveMessageSize(-1);
   builder.SetMaxSendMessageSize(-1);
@@ -117,7 +132,9 @@ station_server::station_server(const orvim::sim::Scenario& aScenario,
   builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
   impl_->server_ = builder.BuildAndStart();
   if (impl_->server_ == nullptr || port == 0) {
-    throw std::runtime_error("cannot listen on " + aAddress);
+    throw std::runtime_error(
+        "cannot listen on " + aAddress +
+        (aTls.cert_chain_.empty() ? "" : " (or the TLS files are not usable)"));
   }
   impl_->address_ = _T_host(aAddress) + ":" + std::to_string(port);
 }
