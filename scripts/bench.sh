@@ -6,6 +6,7 @@
 # measures and asserts nothing; single runs on a loaded machine spread
 # widely, so compare medians of the same session.
 # Usage: scripts/bench.sh [build-dir] [runs [events [images [image-KiB]]]]
+#   ORVIM_CLI names another orvim-cli to measure (default: the build's).
 #   defaults: build, 7 runs, 3 events x 6 images x 2048 KiB;
 #   "scripts/bench.sh build 5 1 1 102400" measures one image of 100 MiB.
 set -euo pipefail
@@ -15,6 +16,7 @@ runs=${2:-7}
 events=${3:-3}
 images=${4:-6}
 kib=${5:-2048}
+cli=${ORVIM_CLI:-$build/src/orvim-cli}
 work=$(mktemp -d)
 sim_pid=
 cleanup() {
@@ -50,5 +52,5 @@ echo "bench: $events events x $images images x $kib KiB, $runs runs each," \
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
 measure=("python3" "$root/scripts/bench_run.py")
 "${measure[@]}" load-events "$runs" $((images * kib * 1024)) -- \
-  "$build/src/orvim-cli" load-events 1714557600 $((1714557600 + 60 * events))
-"${measure[@]}" get-info "$runs" 0 -- "$build/src/orvim-cli" get-info
+  "$cli" load-events 1714557600 $((1714557600 + 60 * events))
+"${measure[@]}" get-info "$runs" 0 -- "$cli" get-info

@@ -13,9 +13,11 @@ namespace {
 
 constexpr int kMiB_T_ = 1 << 20;
 
-// Buffers up to this size come from the heap and are reused there; larger
-// ones (a single picture of this size or more) are mapped on their own.
-constexpr int kMmapThreshold_T_ = 32 * kMiB_T_;
+// Buffers up to this size (the RPC library's default message limit) come
+// from the heap and are reused there. Larger ones, a picture of that size or
+// more, are mapped on their own and given back when freed: kept on the heap
+// they would add to the peak of an export of one very large picture.
+constexpr int kMmapThreshold_T_ = 4 * kMiB_T_;
 
 // The heap is reserved this far ahead of its use, and never given back
 // below it: the reserved range is what carries the huge-page advice.
