@@ -9,6 +9,8 @@
 
 namespace Ostrel::Support::Orvim {
 
+#ifndef ORVIM_SANITIZER_ALLOCATOR
+
 namespace {
 
 constexpr int kMiB_T_ = 1 << 20;
@@ -47,7 +49,6 @@ void AdviseHugePages_T_() {
 }  // namespace
 
 void MemoryPolicy__Apply() {
-#ifndef ORVIM_SANITIZER_ALLOCATOR
   // One heap for all threads, so that the RPC library's threads allocate
   // from the advised range too.
   mallopt(M_ARENA_MAX, 1);
@@ -55,7 +56,13 @@ void MemoryPolicy__Apply() {
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold_T_);
   mallopt(M_TOP_PAD, kHeapReserve_T_);
   AdviseHugePages_T_();
-#endif
 }
+
+#else
+
+// The sanitizer's allocator stays as it is.
+void MemoryPolicy__Apply() {}
+
+#endif
 
 }  // namespace Ostrel::Support::Orvim
