@@ -87,9 +87,12 @@ sim_pid=$SIM_PID
 read -r -t 10 line <&"${SIM[0]}"
 address=${line#listening on }
 
+# Runs orvim-cli in the chroot; it must write nothing to standard error.
 in_jail() {
   env -i RPC_TARGET="$address" ROOT_DIR=/tmp/out/ JOTRA_LOG_FILE=/tmp/log \
-    "$(command -v chroot)" "$jail" /opt/orvim/bin/orvim-cli "$@"
+    "$(command -v chroot)" "$jail" /opt/orvim/bin/orvim-cli "$@" \
+    2>"$work/err" || return 1
+  [ ! -s "$work/err" ] || { echo "check-portable: $1 wrote to stderr"; return 1; }
 }
 
 runs_get_info() {
