@@ -9,6 +9,8 @@
 # the .proto files that <proto> imports.
 find_package(Protobuf REQUIRED)
 find_package(gRPC CONFIG REQUIRED)
+include(OrvimPortable)
+orvim_portable_imports()
 find_program(ORVIM_GRPC_CPP_PLUGIN grpc_cpp_plugin REQUIRED)
 
 function(orvim_proto_library target proto)

@@ -9,12 +9,14 @@
 #include "log/log_guard.h"
 #include "src/cli_engine.h"
 #include "src/kelto/kelto_api.h"
+#include "src/memory_policy.h"
 
 int main(int argc, char** argv) {
   using Ostrel::Support::cli_request;
   using Ostrel::Support::cli_response;
   namespace Orvim = Ostrel::Support::Orvim;
 
+  Orvim::MemoryPolicy__Apply();
   const cli_request request = cli_request::create(argc, argv, nullptr);
   log_guard logGuard(request.getLogName().c_str(), request.getLogLevel(), 0);
   cli_response response = cli_response::fail_internal("FAIL\n", "");

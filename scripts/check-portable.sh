@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Checks the portable build (-DORVIM_PORTABLE=ON):
+#  1. builds orvim-cli and orvim-station-sim in a build of their own and
+#     makes the tarball with CPack;
+#  2. each program needs only glibc's libraries and libjotra.so.1 (its
+#     NEEDED entries), and the tarball holds what it promises;
+#  3. from a root that holds only glibc and the unpacked tarball (chroot), so
+#     that no library of the distribution can be loaded, get-info and
+#     load-events run against the unpacked simulator.
+# Prints "check-portable: <p> passed, <f> failed"; exits 1 when one failed.
+# Usage: scripts/check-portable.sh [build-dir]   (needs root: chroot, mount)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-portable}
+work=$(mktemp -d)
+sim_pid=
+jail=$work/jail
+cleanup() {
+  [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  ! mountpoint -q "$jail/proc" || umount "$jail/proc"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passed=0
+failed=0
+check() {
+  if "$@"; then passed=$((passed + 1)); else
+    echo "check-portable: failed: $*"
+    failed=$((failed + 1))
+  fi
+}
+
+echo "== build and package"
+cmake -S "$root" -B "$build" -G Ninja -DORVIM_PORTABLE=ON -DORVIM_TESTS=OFF \
+  >/dev/null
+cmake --build "$build" -j "$(nproc)" --target orvim-cli orvim-station-sim
+(cd "$build" && cpack >/dev/null)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+name=orvim-cli-$version-linux-$(uname -m)
+tar -xzf "$build/$name.tar.gz" -C "$work"
+tree=$work/$name
+
+# The programs' NEEDED entries are all among glibc's and libjotra's.
+only_glibc_needed() {
+  local extra
+  extra=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+    grep -Evx 'lib(c|m|dl|pthread|rt|resolv)\.so\.[0-9]+|ld-linux-x86-64\.so\.2|libjotra\.so\.1' || true)
+  [ -z "$extra" ] || { echo "check-portable: $1 needs $extra"; return 1; }
+}
+
+# The tarball holds the programs, libjotra, the manual pages and the
+# completions, and nothing for building against the support library.
+holds_what_it_ships() {
+  local path
+  for path in bin/orvim-cli bin/orvim-station-sim lib/libjotra.so.1 \
+    share/man/man1/orvim-cli.1 share/man/man1/orvim-station-sim.1 \
+    share/bash-completion/completions/orvim-cli \
+    share/bash-completion/completions/orvim-station-sim; do
+    [ -e "$tree/$path" ] || { echo "check-portable: missing $path"; return 1; }
+  done
+  ! (cd "$tree" && find . -name include -o -name '*.a' -o -name cmake \
+    -o -name pkgconfig -o -name libjotra.so | grep .)
+}
+
+echo "== NEEDED entries and contents"
+check only_glibc_needed "$tree/bin/orvim-cli"
+check only_glibc_needed "$tree/bin/orvim-station-sim"
+check holds_what_it_ships
+
+# The chroot: the unpacked tree under /opt, the glibc libraries and the
+# loader that the programs load (as ldd resolves them), a place for output,
+# and /proc, where the loader finds the program's own place ($ORIGIN).
+mkdir -p "$jail/opt" "$jail/tmp" "$jail/proc"
+mount -t proc proc "$jail/proc"
+cp -a "$tree" "$jail/opt/orvim"
+for path in $(ldd "$tree"/bin/* | grep -o '/[^ ]*' | grep -v "^$tree/" |
+  sort -u); do
+  mkdir -p "$jail$(dirname "$path")"
+  cp -L "$path" "$jail$path"
+done
+
+# Starts the unpacked simulator in the chroot; sets sim_pid and address.
+coproc SIM { exec chroot "$jail" /opt/orvim/bin/orvim-station-sim \
+  --listen 127.0.0.1:0; }
+sim_pid=$SIM_PID
+read -r -t 10 line <&"${SIM[0]}"
+address=${line#listening on }
+
+# Runs orvim-cli in the chroot; it must write nothing to standard error.
+in_jail() {
+  env -i RPC_TARGET="$address" ROOT_DIR=/tmp/out/ JOTRA_LOG_FILE=/tmp/log \
+    "$(command -v chroot)" "$jail" /opt/orvim/bin/orvim-cli "$@" \
+    2>"$work/err" || return 1
+  [ ! -s "$work/err" ] || { echo "check-portable: $1 wrote to stderr"; return 1; }
+}
+
+runs_get_info() {
+  local out
+  out=$(in_jail get-info) || return 1
+  case "$out" in
+    '{"stats":{"uuid":'*'"limits": {"lanes": [{"name":"PI-PL-W1"'*) ;;
+    *) echo "check-portable: unexpected report: $out"; return 1 ;;
+  esac
+}
+
+runs_load_events() {
+  local now pictures
+  now=$(date +%s)
+  in_jail load-events $((now - 3600)) "$now" || return 1
+  pictures=$(find "$jail/tmp/out" -name '*.jpeg' | wc -l)
+  [ "$pictures" -gt 0 ] || { echo "check-portable: no pictures written"; return 1; }
+}
+
+echo "== get-info and load-events in a root without the distribution"
+check runs_get_info
+check runs_load_events
+echo "check-portable: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
