@@ -15,6 +15,7 @@
 #include "core/fsutils.h"
 #include "log/log.h"
 #include "src/kelto/channel_settings.h"
+#include "src/kelto/flat_response.h"
 #include "src/kelto/library_log.h"
 #include "src/kelto/whole_file.h"
 #include "src/orvim-proto/kelto.grpc.pb.h"
@@ -164,7 +165,15 @@ class api : public api_like {
   void writeImages(const std::string& aEventDir,
                    const kelto::VehicleEventImageResponse& aImages) const;
 
+  // Calls LoadVehicleEventImages. Its responses carry the pictures, which
+  // can be very large: they are read as flat responses.
+  grpc::Status loadImages(grpc::ClientContext* aContext,
+                          const kelto::VehicleEventImageRequest& aRequest,
+                          kelto::VehicleEventImageResponse* aResponse) const;
+
   std::string root_dir_;
+  // The channel that stub_ holds, for the call that bypasses the stub.
+  std::shared_ptr<grpc::Channel> channel_;
   std::unique_ptr<kelto::Kelto::Stub> stub_;
 };
 
@@ -183,8 +192,8 @@ api::api() {
   arguments.SetMaxReceiveMessageSize(-1);
   const std::shared_ptr<grpc::ChannelCredentials> credentials =
       Channel__Credentials(arguments);
-  stub_ = kelto::Kelto::NewStub(
-      grpc::CreateCustomChannel(target, credentials, arguments));
+  channel_ = grpc::CreateCustomChannel(target, credentials, arguments);
+  stub_ = kelto::Kelto::NewStub(channel_);
 
   const char* rootDir = getenv("ROOT_DIR");
   if (rootDir != nullptr) {
@@ -259,8 +268,7 @@ bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
     imageRequest.set_event_id(event.event_id());
     kelto::VehicleEventImageResponse images;
     grpc::ClientContext context;
-    const grpc::Status status =
-        stub_->LoadVehicleEventImages(&context, imageRequest, &images);
+    const grpc::Status status = loadImages(&context, imageRequest, &images);
     if (!status.ok()) {
       _T_log_call_failure(__LINE__, __func__, "LoadVehicleEventImages", status);
       return false;
@@ -288,13 +296,23 @@ void api::writeImages(const std::string& aEventDir,
   }
 }
 
+grpc::Status api::loadImages(
+    grpc::ClientContext* aContext,
+    const kelto::VehicleEventImageRequest& aRequest,
+    kelto::VehicleEventImageResponse* aResponse) const {
+  static const std::string method = std::string("/") +
+                                    kelto::Kelto::service_full_name() +
+                                    "/LoadVehicleEventImages";
+  return FlatResponse__Call(channel_.get(), method.c_str(), aContext, aRequest,
+                            aResponse);
+}
+
 bool api::loadEventImage(uint64_t anEventId) const {
   const kelto::VehicleEventImageRequest request = _T_image_request(anEventId);
 
   grpc::ClientContext context;
   kelto::VehicleEventImageResponse response;
-  const grpc::Status status =
-      stub_->LoadVehicleEventImages(&context, request, &response);
+  const grpc::Status status = loadImages(&context, request, &response);
   if (!status.ok()) {
     _T_log_call_failure(__LINE__, __func__, "LoadVehicleEventImages", status);
     return false;

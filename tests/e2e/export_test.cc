@@ -220,6 +220,24 @@ TEST_F(E2eTest, ExportOfImagesFarAboveFourMebibytes) {
   }
 }
 
+TEST_F(E2eTest, PictureAboveFiftyMillionBytesIsExportedAndListed) {
+  // Responses this large are read from one block.
+  orvim::sim::Scenario scenario;
+  orvim::sim::Event* event = AddEvent(scenario, 9, 100, kLane);
+  std::string data(50000001, '\0');
+  for (size_t i = 0; i < data.size(); i += 4093) {
+    data[i] = static_cast<char>(i / 4093);
+  }
+  AddImage(event, "huge", 4, data);
+  Serve(scenario);
+  ExpectRun(Run({"load-events", "0", "1000"}), "", 0);
+  EXPECT_TRUE(ReadFile(root_ + "/100_9/id_huge_type_4.jpeg") == data);
+  ExpectRun(Run({"load-images", "9"}),
+            "done: LoadVehicleEventImages req 6 reply 1\n"
+            "index 0 type 4 id huge\n",
+            0);
+}
+
 TEST_F(E2eTest, FailedImageCallStopsTheExportAtThatEvent) {
   orvim::sim::Scenario scenario;
   AddImage(AddEvent(scenario, 1, 101, kLane), "a", 0, "one");
