@@ -14,9 +14,10 @@
 #include "core/errors.h"
 #include "core/fsutils.h"
 #include "log/log.h"
-#include "src/kelto/channel_settings.h"
-#include "src/kelto/flat_response.h"
-#include "src/kelto/library_log.h"
+#include "src/kelto/event_paths.h"
+#include "src/kelto/event_text.h"
+#include "src/kelto/image_call.h"
+#include "src/kelto/station_channel.h"
 #include "src/kelto/whole_file.h"
 #include "src/orvim-proto/kelto.grpc.pb.h"
 
@@ -28,19 +29,6 @@ namespace {
 
 const char kDefaultRootDir[] = "/home/user/orvim-cli/";
 const mode_t kDirMode = 0755;
-
-// An image request for every kind of image, in the order OVERVIEW,
-// OVERVIEWB, PATCH, PATCHB, FULL, FULLB, for event anEventId.
-kelto::VehicleEventImageRequest _T_image_request(uint64_t anEventId) {
-  kelto::VehicleEventImageRequest request;
-  for (const kelto::ImageType type :
-       {kelto::OVERVIEW, kelto::OVERVIEWB, kelto::PATCH, kelto::PATCHB,
-        kelto::FULL, kelto::FULLB}) {
-    request.add_types(type);
-  }
-  request.set_event_id(anEventId);
-  return request;
-}
 
 // Writes aText to standard output and flushes it; false, after logging,
 // when the text could not be written.
@@ -77,45 +65,6 @@ std::string _T_new_uuid() {
   return text;
 }
 
-// Every entry of aList followed by ";".
-std::string _T_join_terminated(
-    const google::protobuf::RepeatedPtrField<std::string>& aList) {
-  std::string text;
-  for (const std::string& entry : aList) {
-    text += entry;
-    text += ';';
-  }
-  return text;
-}
-
-// The text of an event's "event.json".
-std::string _T_event_text(const kelto::VehicleEvent& aEvent) {
-  std::ostringstream out;
-  out << "{"
-      << "\"event_id\":" << aEvent.event_id() << ","
-      << "\"timestamp\":\"" << aEvent.timestamp().seconds() << "."
-      << aEvent.timestamp().nanos() << "\","
-      << "\"speed\":" << aEvent.speed() << ","
-      << "\"acceleration\":" << aEvent.acceleration() << ","
-      << "\"vrp\": \"" << aEvent.vrp() << "\","
-      << "\"vrp_back\": \"" << aEvent.vrp_back() << "\","
-      << "\"vrp_confidence\": " << aEvent.vrp_confidence() << ","
-      << "\"axles\": " << aEvent.axles() << ","
-      << "\"layout\": \"" << aEvent.layout() << "\","
-      << "\"vehicle_class\": " << aEvent.vehicle_class() << ","
-      << "\"gvw\": " << aEvent.gvw() << ","
-      << "\"vehicle_height\": " << aEvent.height() << ","
-      << "\"vehicle_width\": " << aEvent.width() << ","
-      << "\"vehicle_length\": " << aEvent.length() << ","
-      << "\"lane\": \"" << aEvent.lane() << "\","
-      << "\"violations\": \"" << _T_join_terminated(aEvent.violations())
-      << "\","
-      << "\"errors\": \"" << _T_join_terminated(aEvent.errors()) << "\","
-      << "\"duration\": " << aEvent.duration() << ","
-      << "\"road_temperature\": " << aEvent.road_temperature() << "}";
-  return out.str();
-}
-
 // The info report, one line without its line feed.
 std::string _T_info_text(const kelto::KeltoInfoResponse& aInfo) {
   std::ostringstream out;
@@ -144,13 +93,6 @@ std::string _T_info_text(const kelto::KeltoInfoResponse& aInfo) {
   return out.str();
 }
 
-// An image id becomes part of a file name: refuse one that could lead the
-// path elsewhere or cut it short.
-bool _T_is_safe_image_id(const std::string& aId) {
-  return aId.find('/') == std::string::npos &&
-         aId.find('\0') == std::string::npos;
-}
-
 class api : public api_like {
  public:
   api();
@@ -162,17 +104,12 @@ class api : public api_like {
 
  private:
   // Stores the images of one response in aEventDir.
-  void writeImages(const std::string& aEventDir,
+  void writeImages(const whole_file_dir& aEventDir,
                    const kelto::VehicleEventImageResponse& aImages) const;
 
-  // Calls LoadVehicleEventImages. Its responses carry the pictures, which
-  // can be very large: they are read as flat responses.
-  grpc::Status loadImages(grpc::ClientContext* aContext,
-                          const kelto::VehicleEventImageRequest& aRequest,
-                          kelto::VehicleEventImageResponse* aResponse) const;
-
   std::string root_dir_;
-  // The channel that stub_ holds, for the call that bypasses the stub.
+  // The channel that stub_ holds, for the image call, which bypasses the
+  // stub.
   std::shared_ptr<grpc::Channel> channel_;
   std::unique_ptr<kelto::Kelto::Stub> stub_;
 };
@@ -184,15 +121,7 @@ api::api() {
     throw external_error();
   }
   LOG_WRITE(LOG_INFO, "done: getenv <RPC_TARGET> (%s)", target);
-
-  RouteLibraryLogs();
-  // Six full-resolution images of one event easily exceed the library's
-  // default limit of 4 MiB per response: accept any size.
-  grpc::ChannelArguments arguments;
-  arguments.SetMaxReceiveMessageSize(-1);
-  const std::shared_ptr<grpc::ChannelCredentials> credentials =
-      Channel__Credentials(arguments);
-  channel_ = grpc::CreateCustomChannel(target, credentials, arguments);
+  channel_ = StationChannel__Create(target);
   stub_ = kelto::Kelto::NewStub(channel_);
 
   const char* rootDir = getenv("ROOT_DIR");
@@ -247,28 +176,28 @@ bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
   }
   LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents, %d", events.events_size());
 
-  kelto::VehicleEventImageRequest imageRequest = _T_image_request(0);
+  kelto::VehicleEventImageRequest imageRequest = ImageCall__Request(0);
 
   for (const kelto::VehicleEvent& event : events.events()) {
     LOG_WRITE(LOG_INFO, "reply lane %s", event.lane().c_str());
-    const std::string eventDir = root_dir_ + "/" +
-                                 std::to_string(event.timestamp().seconds()) +
-                                 "_" + std::to_string(event.event_id());
-    // An empty root would put the event directory into "/": a root that is
-    // not absolute never holds an export.
+    // A root that is not absolute never holds an export (an empty one would
+    // put the event directories into "/"), and no link in the place of an
+    // event directory is followed.
+    const std::string eventPath = EventPaths__Dir(root_dir_, event);
+    whole_file_dir eventDir;
     if (root_dir_.empty() || root_dir_[0] != '/' ||
-        fsutils_create_dir_r(kDirMode, eventDir.c_str()) != 0) {
-      LOG_WRITE(LOG_WARNING, "fail: mkdir <%s>", eventDir.c_str());
+        !eventDir.open(eventPath, kDirMode)) {
+      LOG_WRITE(LOG_WARNING, "fail: mkdir <%s>", eventPath.c_str());
       return false;
     }
-    const std::string eventText = _T_event_text(event);
-    WholeFile__Write((eventDir + "/event.json").c_str(), eventText.data(),
-                     eventText.size());
+    const std::string eventText = EventText__Compose(event);
+    eventDir.write(kEventFileName, eventText.data(), eventText.size());
 
     imageRequest.set_event_id(event.event_id());
     kelto::VehicleEventImageResponse images;
     grpc::ClientContext context;
-    const grpc::Status status = loadImages(&context, imageRequest, &images);
+    const grpc::Status status =
+        ImageCall__Load(*channel_, &context, imageRequest, &images);
     if (!status.ok()) {
       _T_log_call_failure(__LINE__, __func__, "LoadVehicleEventImages", status);
       return false;
@@ -280,39 +209,26 @@ bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
   return true;
 }
 
-void api::writeImages(const std::string& aEventDir,
+void api::writeImages(const whole_file_dir& aEventDir,
                       const kelto::VehicleEventImageResponse& aImages) const {
-  for (const kelto::VehicleImage& image : aImages.images()) {
-    if (!_T_is_safe_image_id(image.id())) {
-      LOG_WRITE(LOG_ERROR, "fail: image id <%s>", image.id().c_str());
-      throw internal_error();
-    }
+  if (const kelto::VehicleImage* unsafe =
+          EventPaths__FirstUnsafeImage(aImages)) {
+    LOG_WRITE(LOG_ERROR, "fail: image id <%s>", unsafe->id().c_str());
+    throw internal_error();
   }
   for (const kelto::VehicleImage& image : aImages.images()) {
-    const std::string path = aEventDir + "/id_" + image.id() + "_type_" +
-                             std::to_string(static_cast<int>(image.type())) +
-                             ".jpeg";
-    WholeFile__Write(path.c_str(), image.image().data(), image.image().size());
+    aEventDir.write(EventPaths__ImageName(image), image.image().data(),
+                    image.image().size());
   }
-}
-
-grpc::Status api::loadImages(
-    grpc::ClientContext* aContext,
-    const kelto::VehicleEventImageRequest& aRequest,
-    kelto::VehicleEventImageResponse* aResponse) const {
-  static const std::string method = std::string("/") +
-                                    kelto::Kelto::service_full_name() +
-                                    "/LoadVehicleEventImages";
-  return FlatResponse__Call(channel_.get(), method.c_str(), aContext, aRequest,
-                            aResponse);
 }
 
 bool api::loadEventImage(uint64_t anEventId) const {
-  const kelto::VehicleEventImageRequest request = _T_image_request(anEventId);
+  const kelto::VehicleEventImageRequest request = ImageCall__Request(anEventId);
 
   grpc::ClientContext context;
   kelto::VehicleEventImageResponse response;
-  const grpc::Status status = loadImages(&context, request, &response);
+  const grpc::Status status =
+      ImageCall__Load(*channel_, &context, request, &response);
   if (!status.ok()) {
     _T_log_call_failure(__LINE__, __func__, "LoadVehicleEventImages", status);
     return false;

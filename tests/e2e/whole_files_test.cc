@@ -120,18 +120,16 @@ TEST_F(E2eTest, KilledExportLeavesOnlyWholeFiles) {
             0);
 
   // No file may grow beyond 512 KiB: the kernel kills the run in the middle
-  // of the first image.
+  // of the first image, which was still unnamed and leaves nothing.
   const std::string limited = dir_.path() + "/limited";
   const process_result stopped =
       RunWrapped({"/usr/bin/prlimit", "--fsize=524288", "--core=0", "--"},
                  {"load-events", "100", "200"}, {{"ROOT_DIR", limited}});
   EXPECT_EQ(stopped.status, 128 + SIGXFSZ);
   EXPECT_EQ(stopped.err, "");
-  EXPECT_EQ(ExpectOnlyWholeFiles(limited, reference), 1);
-  const std::vector<std::string> left = ListDirectory(limited + "/101_1");
-  ASSERT_EQ(left.size(), 2u);
-  EXPECT_TRUE(IsTemporary(left[0]));
-  EXPECT_EQ(left[1], "event.json");
+  EXPECT_EQ(ExpectOnlyWholeFiles(limited, reference), 0);
+  EXPECT_EQ(ListDirectory(limited + "/101_1"),
+            std::vector<std::string>{"event.json"});
 
   // Killed from outside at moments spread over the export.
   for (const char* delay : {"0.02", "0.05", "0.1", "0.2", "0.4"}) {

@@ -1,0 +1,19 @@
+#include "src/kelto/station_channel.h"
+
+#include "src/kelto/channel_settings.h"
+#include "src/kelto/library_log.h"
+
+namespace Ostrel::Support::Orvim::Wim {
+
+std::shared_ptr<grpc::Channel> StationChannel__Create(const char* aTarget) {
+  RouteLibraryLogs();
+  // Six full-resolution images of one event easily exceed the library's
+  // default limit of 4 MiB per response: accept any size.
+  grpc::ChannelArguments arguments;
+  arguments.SetMaxReceiveMessageSize(-1);
+  const std::shared_ptr<grpc::ChannelCredentials> credentials =
+      Channel__Credentials(arguments);
+  return grpc::CreateCustomChannel(aTarget, credentials, arguments);
+}
+
+}  // namespace Ostrel::Support::Orvim::Wim

@@ -1,0 +1,20 @@
+// The channel to the station, as every program of the project opens it.
+#ifndef ORVIM_SRC_KELTO_STATION_CHANNEL_H_
+#define ORVIM_SRC_KELTO_STATION_CHANNEL_H_
+
+#include <grpcpp/grpcpp.h>
+
+#include <memory>
+
+namespace Ostrel::Support::Orvim::Wim {
+
+// Returns a channel to the station at the gRPC target aTarget (the value of
+// RPC_TARGET), with the credentials of Channel__Credentials and no limit on
+// the size of a response, and routes the RPC libraries' diagnostics into the
+// log. Throws external_error, after a level 1 log line, when a TLS setting
+// cannot be used. No call is made.
+std::shared_ptr<grpc::Channel> StationChannel__Create(const char* aTarget);
+
+}  // namespace Ostrel::Support::Orvim::Wim
+
+#endif  // ORVIM_SRC_KELTO_STATION_CHANNEL_H_
