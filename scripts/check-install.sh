@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Checks what the project installs, in two ways:
 #  1. cmake --install of the build into a temporary prefix: the installed
-#     orvim-cli runs without LD_LIBRARY_PATH, and a program of another project
-#     builds against the support library with find_package;
+#     orvim-cli and orvim-archive run without LD_LIBRARY_PATH, and a program
+#     of another project builds against the support library with
+#     find_package;
 #  2. the Debian packages: built with dpkg-buildpackage from a clean copy of
 #     the sources (the committed tree plus uncommitted changes of tracked
 #     files), lintian-clean, installed with apt-get; then the installed
 #     orvim-cli, without RUNPATH, asks the installed simulator for its info,
-#     the manual pages render without warnings, the completions are in place,
+#     the installed orvim-archive keeps an archive of it, the systemd
+#     templates pass systemd-analyze verify and none of them is enabled, the
+#     manual pages render without warnings, the completions are in place,
 #     a program builds against liborvim-support-dev with find_package and
 #     with pkg-config; finally the packages are purged and nothing of them is
 #     left.
@@ -51,17 +54,65 @@ stop_sim() {
   sim_pid=
 }
 
+# Runs program $1 with output root $2 and the arguments that follow against
+# the station at $address, without LD_LIBRARY_PATH; it must end with status
+# 0 and write nothing to stderr. Its output is left in $work/stdout.
+run_program() {
+  local program=$1 root=$2 status=0
+  shift 2
+  env -u LD_LIBRARY_PATH RPC_TARGET="$address" ROOT_DIR="$root" \
+    JOTRA_LOG_FILE="$work/log" "$program" "$@" >"$work/stdout" \
+    2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] || fail "$program $*: status $status: $(cat "$work/stdout")"
+  [ ! -s "$work/err" ] || fail "$program $* wrote to stderr"
+}
+
 # Runs get-info through orvim-cli ($1) against the station at $address.
 check_get_info() {
-  local out status=0
-  out=$(env -u LD_LIBRARY_PATH RPC_TARGET="$address" ROOT_DIR="$work/out" \
-    JOTRA_LOG_FILE="$work/log" "$1" get-info 2>"$work/err") || status=$?
-  [ "$status" -eq 0 ] || fail "$1 get-info: status $status"
-  [ ! -s "$work/err" ] || fail "$1 wrote to stderr"
+  local out
+  run_program "$1" "$work/out" get-info
+  out=$(cat "$work/stdout")
   case "$out" in
     '{"stats":{"uuid":'*'"limits": {"lanes": [{"name":"PI-PL-W1"'*) ;;
     *) fail "unexpected report: $out" ;;
   esac
+}
+
+# Keeps an archive of the station at $address with orvim-archive ($1): verify
+# of an empty root, a sync of the last two hours that exports events, a second
+# one that skips them all, verify of the archive, and sha256sum -c in one of
+# its events.
+check_archive() {
+  local archive=$work/archive event
+  mkdir "$archive"
+  run_program "$1" "$archive" verify
+  [ "$(cat "$work/stdout")" = "summary: events:0 intact:0 damaged:0 incomplete:0" ] ||
+    fail "$1 verify of an empty root: $(cat "$work/stdout")"
+  run_program "$1" "$archive" sync last=7200
+  grep -q '^exported ' "$work/stdout" || fail "$1 sync exported nothing"
+  run_program "$1" "$archive" sync last=7200
+  [ "$(grep -cv '^skipped ' "$work/stdout")" -eq 1 ] && grep -q \
+    '^summary: seen:[1-9][0-9]* exported:0 skipped:[1-9][0-9]* failed:0 ' \
+    "$work/stdout" || fail "$1 sync again: $(cat "$work/stdout")"
+  run_program "$1" "$archive" verify
+  grep -q '^summary: events:[1-9][0-9]* intact:[1-9][0-9]* damaged:0 incomplete:0$' \
+    "$work/stdout" || fail "$1 verify: $(cat "$work/stdout")"
+  event=$(find "$archive" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+  (cd "$event" && sha256sum --quiet --strict -c .sha256) ||
+    fail "sha256sum -c in $event"
+  rm -rf "$archive"
+}
+
+# The installed systemd templates, for a station named station1: checked by
+# systemd-analyze verify (which also finds the program and the manual page
+# they name), with no line about them; and the installation enabled none.
+check_units() {
+  local out enabled
+  out=$(systemd-analyze verify orvim-archive@station1.service \
+    orvim-archive@station1.timer 2>&1) || fail "systemd-analyze verify: $out"
+  ! grep orvim-archive <<<"$out" || fail "systemd-analyze verify"
+  enabled=$(find /etc/systemd -name 'orvim-archive*' 2>/dev/null)
+  [ -z "$enabled" ] || fail "enabled on installation: $enabled"
 }
 
 # Builds and runs the consumer program with the CMake package under $1.
@@ -92,6 +143,7 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 start_sim "$build/tools/station-sim/orvim-station-sim"
 check_get_info "$prefix/bin/orvim-cli"
+check_archive "$prefix/bin/orvim-archive"
 stop_sim
 check_find_package "$prefix"
 
@@ -113,13 +165,16 @@ done
 lintian --fail-on error,warning "${debs[@]}" || fail "lintian"
 installed=yes
 "${sudo[@]}" apt-get install -y -qq "${debs[@]}" >/dev/null
-runpath=$(readelf -d /usr/bin/orvim-cli /usr/bin/orvim-station-sim |
+runpath=$(readelf -d /usr/bin/orvim-cli /usr/bin/orvim-archive \
+  /usr/bin/orvim-station-sim |
   grep -E 'RUNPATH|RPATH' || true)
 [ -z "$runpath" ] || fail "installed programs carry a search path: $runpath"
 start_sim /usr/bin/orvim-station-sim
 check_get_info /usr/bin/orvim-cli
+check_archive /usr/bin/orvim-archive
 stop_sim
-for page in orvim-cli orvim-station-sim; do
+check_units
+for page in orvim-cli orvim-archive orvim-station-sim; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l \
     "/usr/share/man/man1/$page.1"* 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man $page: $warnings"

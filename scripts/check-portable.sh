@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks the portable build (-DORVIM_PORTABLE=ON):
-#  1. builds orvim-cli and orvim-station-sim in a build of their own and
-#     makes the tarball with CPack;
+#  1. builds orvim-cli, orvim-archive and orvim-station-sim in a build of
+#     their own and makes the tarball with CPack;
 #  2. each program needs only glibc's libraries and libjotra.so.1 (its
 #     NEEDED entries), and the tarball holds what it promises;
 #  3. from a root that holds only glibc and the unpacked tarball (chroot), so
 #     that no library of the distribution can be loaded, get-info and
-#     load-events run against the unpacked simulator.
+#     load-events run against the unpacked simulator, and so does an
+#     orvim-archive sync, followed by verify.
 # Prints "check-portable: <p> passed, <f> failed"; exits 1 when one failed.
 # Usage: scripts/check-portable.sh [build-dir]   (needs root: chroot, mount)
 set -euo pipefail
@@ -34,7 +35,8 @@ check() {
 echo "== build and package"
 cmake -S "$root" -B "$build" -G Ninja -DORVIM_PORTABLE=ON -DORVIM_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j "$(nproc)" --target orvim-cli orvim-station-sim
+cmake --build "$build" -j "$(nproc)" --target orvim-cli orvim-archive \
+  orvim-station-sim
 (cd "$build" && cpack >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 name=orvim-cli-$version-linux-$(uname -m)
@@ -53,9 +55,11 @@ only_glibc_needed() {
 # completions, and nothing for building against the support library.
 holds_what_it_ships() {
   local path
-  for path in bin/orvim-cli bin/orvim-station-sim lib/libjotra.so.1 \
-    share/man/man1/orvim-cli.1 share/man/man1/orvim-station-sim.1 \
+  for path in bin/orvim-cli bin/orvim-archive bin/orvim-station-sim \
+    lib/libjotra.so.1 share/man/man1/orvim-cli.1 \
+    share/man/man1/orvim-archive.1 share/man/man1/orvim-station-sim.1 \
     share/bash-completion/completions/orvim-cli \
+    share/bash-completion/completions/orvim-archive \
     share/bash-completion/completions/orvim-station-sim; do
     [ -e "$tree/$path" ] || { echo "check-portable: missing $path"; return 1; }
   done
@@ -87,12 +91,27 @@ sim_pid=$SIM_PID
 read -r -t 10 line <&"${SIM[0]}"
 address=${line#listening on }
 
-# Runs orvim-cli in the chroot; it must write nothing to standard error.
+# Runs the unpacked program $1 in the chroot with the output root $2 and the
+# arguments that follow; it must end with status 0 and write nothing to
+# standard error.
+run_in_jail() {
+  local program=$1 root=$2
+  shift 2
+  env -i RPC_TARGET="$address" ROOT_DIR="$root" JOTRA_LOG_FILE=/tmp/log \
+    "$(command -v chroot)" "$jail" "/opt/orvim/bin/$program" "$@" \
+    2>"$work/err" || {
+    echo "check-portable: $program $1: status $?"
+    return 1
+  }
+  [ ! -s "$work/err" ] || {
+    echo "check-portable: $program $1 wrote to stderr"
+    return 1
+  }
+}
+
+# Runs orvim-cli in the chroot.
 in_jail() {
-  env -i RPC_TARGET="$address" ROOT_DIR=/tmp/out/ JOTRA_LOG_FILE=/tmp/log \
-    "$(command -v chroot)" "$jail" /opt/orvim/bin/orvim-cli "$@" \
-    2>"$work/err" || return 1
-  [ ! -s "$work/err" ] || { echo "check-portable: $1 wrote to stderr"; return 1; }
+  run_in_jail orvim-cli /tmp/out/ "$@"
 }
 
 runs_get_info() {
@@ -115,5 +134,21 @@ runs_load_events() {
 echo "== get-info and load-events in a root without the distribution"
 check runs_get_info
 check runs_load_events
+
+# orvim-archive in the chroot: a sync of the last hour exports events, and
+# verify finds every event of the archive intact.
+runs_archive() {
+  mkdir -p "$jail/tmp/archive"
+  run_in_jail orvim-archive /tmp/archive sync last=3600 >"$work/out" || return 1
+  grep -q '^exported ' "$work/out" ||
+    { echo "check-portable: sync exported nothing"; return 1; }
+  run_in_jail orvim-archive /tmp/archive verify >"$work/out" || return 1
+  grep -q '^summary: events:[1-9][0-9]* intact:[1-9][0-9]* damaged:0 incomplete:0$' \
+    "$work/out" || { echo "check-portable: verify: $(cat "$work/out")"; return 1; }
+}
+
+echo "== orvim-archive: NEEDED entries, sync and verify in the same root"
+check only_glibc_needed "$tree/bin/orvim-archive"
+check runs_archive
 echo "check-portable: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

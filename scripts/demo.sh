@@ -2,7 +2,10 @@
 # The main job: sets up and builds, starts the station simulator on a free
 # loopback port, runs get-info, exports the events of the last hour with
 # load-events, lists the images of one exported event with load-images,
-# shows the exported tree and the log, and stops the simulator.
+# shows the exported tree; then keeps an archive of the station with
+# orvim-archive: a sync of the last two hours, the same sync again (every
+# event skipped), verify, and sha256sum -c in one archived event; shows the
+# logs and stops the simulator.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -11,6 +14,7 @@ build=$root/build
 "$root/scripts/build.sh" "$build"
 
 cli=$build/src/orvim-cli
+archive=$build/archive/orvim-archive
 sim=$build/tools/station-sim/orvim-station-sim
 demo=$build/demo
 rm -rf "$demo"
@@ -28,26 +32,49 @@ export RPC_TARGET=$address
 export ROOT_DIR=$demo/export
 export JOTRA_LOG_FILE=$demo/orvim-cli.log
 
+# Runs program $1 with the arguments that follow, showing the command line
+# and its exit status.
 run() {
+  local program=$1 status=0
+  shift
   echo
-  echo "\$ orvim-cli $*"
-  local status=0
-  "$cli" "$@" || status=$?
+  echo "\$ ${program##*/} $*"
+  "$program" "$@" || status=$?
   echo "(exit status $status)"
 }
 
-now=$(date +%s)
-run get-info
-run load-events $((now - 3600)) "$now"
+# The first event directory under $1, in name order.
+first_event() {
+  find "$1" -mindepth 1 -maxdepth 1 -type d | sort | head -n 1
+}
 
-first=$(find "$ROOT_DIR" -mindepth 1 -maxdepth 1 -type d | sort | head -n 1)
+now=$(date +%s)
+run "$cli" get-info
+run "$cli" load-events $((now - 3600)) "$now"
+
+first=$(first_event "$ROOT_DIR")
 if [ -n "$first" ]; then
-  run load-images "${first##*_}"
+  run "$cli" load-images "${first##*_}"
 fi
 
 echo
 echo "exported tree ($ROOT_DIR):"
 find "$ROOT_DIR" | sort | sed "s#^$ROOT_DIR#  .#"
+
+# The archive: every event, on every lane; the second sync finds them all
+# complete.
+export ROOT_DIR=$demo/archive
+export JOTRA_LOG_FILE=$demo/orvim-archive.log
+run "$archive" sync last=7200
+run "$archive" sync last=7200
+run "$archive" verify
+first=$(first_event "$ROOT_DIR")
+if [ -n "$first" ]; then
+  echo
+  echo "\$ cd ${first#"$root/"} && sha256sum -c .sha256"
+  (cd "$first" && sha256sum -c .sha256) || echo "(exit status $?)"
+fi
+
 echo
-echo "log: $JOTRA_LOG_FILE"
+echo "logs: $demo/orvim-cli.log, $JOTRA_LOG_FILE"
 echo "requests the station received: $demo/requests.jsonl"
