@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Measures what orvim-archive costs against the simulator, one run each:
+#  a. a latency-bound station: every image call waits 50 ms, 200 generated
+#     events x 6 pictures x 64 KiB; events per second of a sync into an
+#     empty root with parallel=1, 4 and 8;
+#  b. a sync again over a complete archive of 10,000 generated events: wall
+#     time, and the events calls and image calls the station received (from
+#     its request record), with the default page and with page=10000;
+#  c. peak RSS of a sync of a window of 100,000 small events (no pictures)
+#     against one of 1,000.
+# Prints one line per measurement and a summary line. It measures and
+# asserts nothing; single runs on a loaded machine spread widely, so the
+# load is printed first.
+# Usage: scripts/bench-archive.sh [build-dir]
+#   ORVIM_ARCHIVE names another orvim-archive to measure (default: the
+#   build's).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+archive=${ORVIM_ARCHIVE:-$build/archive/orvim-archive}
+sim=$build/tools/station-sim/orvim-station-sim
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Every window starts at 2026-01-01T00:00:00Z.
+start=1767225600
+
+# Writes the scenario $1 from the JSON text given as $2.
+scenario() {
+  printf '%s\n' "$2" >"$work/$1.json"
+}
+
+# Writes the scenario $1 of $2 events without pictures, one second apart
+# from $start, on two lanes. (Generated events always carry six pictures.)
+scenario_small() {
+  python3 - "$2" "$start" >"$work/$1.json" <<'EOF'
+import json, sys, time
+count, start = int(sys.argv[1]), int(sys.argv[2])
+stamp = lambda s: time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(s))
+json.dump({"events": [{
+    "event": {"event_id": str(1 + e), "timestamp": stamp(start + e),
+              "lane": ("PI-PL-W1", "PI-PL-E1")[e % 2], "vrp": "WX%05d" % e},
+    "images": {}} for e in range(count)]}, sys.stdout)
+EOF
+}
+
+# Serves the scenario $1, recording the requests in $work/$1.jsonl.
+start_sim() {
+  stop_sim
+  coproc SIM { exec "$sim" --listen 127.0.0.1:0 --scenario "$work/$1.json" \
+    --record "$work/$1.jsonl"; }
+  sim_pid=$SIM_PID
+  local line
+  read -r -t 60 line <&"${SIM[0]}"
+  export RPC_TARGET=${line#listening on }
+}
+
+stop_sim() {
+  [ -n "$sim_pid" ] || return 0
+  kill "$sim_pid"
+  wait "$sim_pid" || true
+  sim_pid=
+}
+
+# Runs "orvim-archive sync" with the root $1 and the arguments that follow;
+# it must end with status 0. Sets seen (events of the window) and wall (the
+# run's seconds) from its summary line, and rss (peak KiB) from GNU time.
+archive_sync() {
+  local dir=$1 status=0
+  shift
+  mkdir -p "$dir"
+  ROOT_DIR=$dir /usr/bin/time -f %M -o "$work/time" "$archive" sync "$@" \
+    >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] || {
+    echo "bench-archive: sync $*: status $status: $(tail -n 1 "$work/out")"
+    exit 1
+  }
+  rss=$(cat "$work/time")
+  seen=$(sed -n 's/^summary: seen:\([0-9]*\) .*/\1/p' "$work/out")
+  wall=$(sed -n 's/^summary: .* seconds:\([0-9.]*\)$/\1/p' "$work/out")
+}
+
+# Counts the requests of method $2 in the record $1 after line $3.
+calls() {
+  tail -n +$(($3 + 1)) "$1" | grep -c "\"method\":\"$2\"" || true
+}
+
+export JOTRA_LOG_FILE=$work/log
+echo "bench-archive: load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
+
+# a. Latency-bound: the fault answers normally after 50 ms.
+scenario latency '{"generated": {"count": 200, "seed": "1",
+  "from": "2026-01-01T00:00:00Z", "to": "2026-01-01T00:03:20Z",
+  "image_size": "65536"},
+  "faults": [{"method": "LoadVehicleEventImages", "delay_ms": 50}]}'
+start_sim latency
+line="latency-bound, 200 events x 6 x 64 KiB, 50 ms per image call:"
+for parallel in 1 4 8; do
+  archive_sync "$work/latency-$parallel" "$start" $((start + 199)) parallel=$parallel
+  rate[parallel]=$(echo "$seen $wall" | awk '{ printf "%.1f", $1 / $2 }')
+  line+=" parallel=$parallel ${rate[parallel]} events/s,"
+  rm -rf "$work/latency-$parallel"
+done
+echo "${line%,}"
+speedup=$(echo "${rate[4]} ${rate[1]}" | awk '{ printf "%.2f", $1 / $2 }')
+
+# b. A sync again over a complete archive of 10,000 events spread over a day
+# (one every 8.64 s).
+scenario rerun '{"generated": {"count": 10000, "seed": "2",
+  "from": "2026-01-01T00:00:00Z", "to": "2026-01-02T00:00:00Z"}}'
+start_sim rerun
+archive_sync "$work/rerun" "$start" $((start + 86399)) parallel=8
+line="sync again, complete archive of $seen events:"
+for page in 500 10000; do
+  before=$(wc -l <"$work/rerun.jsonl")
+  archive_sync "$work/rerun" "$start" $((start + 86399)) page=$page
+  events_calls=$(calls "$work/rerun.jsonl" GetLatestVehicleEvents "$before")
+  image_calls=$(calls "$work/rerun.jsonl" LoadVehicleEventImages "$before")
+  line+=" page=$page $wall s, $events_calls events calls, $image_calls image calls;"
+  rerun_wall[page]=$wall rerun_events[page]=$events_calls
+done
+echo "${line%;}"
+rm -rf "$work/rerun"
+
+# c. Peak RSS against the size of the window.
+line="peak RSS of a sync of small events:"
+for count in 1000 100000; do
+  scenario_small "small-$count" "$count"
+  start_sim "small-$count"
+  archive_sync "$work/small" "$start" $((start + count - 1))
+  peak[count]=$rss
+  line+=" $count events $(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }') MiB,"
+  rm -rf "$work/small"
+done
+stop_sim
+ratio=$(echo "${peak[100000]} ${peak[1000]}" | awk '{ printf "%.2f", $1 / $2 }')
+echo "${line%,} (ratio $ratio)"
+
+echo "bench-archive: parallel=4 / parallel=1 = $speedup (target >= 3.2);" \
+  "sync again ${rerun_wall[500]} s with ${rerun_events[500]} events calls" \
+  "(page=10000: ${rerun_wall[10000]} s, ${rerun_events[10000]});" \
+  "peak RSS 100,000 / 1,000 events = $ratio (target <= 1.2)"
