@@ -21,11 +21,7 @@ archive=${ORVIM_ARCHIVE:-$build/archive/orvim-archive}
 sim=$build/tools/station-sim/orvim-station-sim
 work=$(mktemp -d)
 sim_pid=
-cleanup() {
-  [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'stop_sim; rm -rf "$work"' EXIT
 
 # Every window starts at 2026-01-01T00:00:00Z.
 start=1767225600
@@ -60,10 +56,11 @@ start_sim() {
   export RPC_TARGET=${line#listening on }
 }
 
+# Stops the simulator, if one runs.
 stop_sim() {
   [ -n "$sim_pid" ] || return 0
-  kill "$sim_pid"
-  wait "$sim_pid" || true
+  kill "$sim_pid" 2>/dev/null || true
+  wait "$sim_pid" 2>/dev/null || true
   sim_pid=
 }
 
