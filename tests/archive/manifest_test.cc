@@ -147,12 +147,14 @@ TEST_F(ManifestTest, ReadsTheManifestWholeUpToItsLimit) {
   EXPECT_EQ(errno, ELOOP);
   EXPECT_EQ(text, "unchanged");
 
+  // The largest manifest read, then one byte more, as sparse files.
   ASSERT_EQ(unlink(Path(kManifestName).c_str()), 0);
-  const std::string largest(16 << 20, 'x');
-  File(kManifestName, largest);
+  File(kManifestName, "");
+  const off_t largest = 16 << 20;
+  ASSERT_EQ(truncate(Path(kManifestName).c_str(), largest), 0);
   EXPECT_TRUE(Manifest__Read(fd_, &text));
-  EXPECT_EQ(text, largest);
-  File(kManifestName, largest + "x");
+  EXPECT_TRUE(text == std::string(largest, '\0'));
+  ASSERT_EQ(truncate(Path(kManifestName).c_str(), largest + 1), 0);
   text = "unchanged";
   EXPECT_FALSE(Manifest__Read(fd_, &text));
   EXPECT_EQ(errno, EFBIG);
