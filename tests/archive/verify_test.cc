@@ -117,7 +117,8 @@ TEST_F(VerifyTest, EmptyRootIsIntact) {
 }
 
 // One kind of damage at a time, on an archive of one event; each must make
-// the run fail with exactly its own lines.
+// the run fail with exactly its own lines, and log its reason where there
+// is one beyond the line ("ROOT" stands for the root's path).
 TEST_F(VerifyTest, FindsEachKindOfDamage) {
   const std::string image = std::string("100_1/") + kFirstImage;
   const std::string manifest = std::string("100_1/") + kManifestName;
@@ -129,49 +130,65 @@ TEST_F(VerifyTest, FindsEachKindOfDamage) {
     const char* what;
     std::function<void()> damage;
     std::string out;
+    std::string log;  // the start of the only line above INFO, if any
   } cases[] = {
       {"flipped byte", [&] { FlipByte(image); },
-       "mismatch " + image + "\n" + damaged},
+       "mismatch " + image + "\n" + damaged,
+       "WARN files: fail: verify <ROOT/" + image + "> (expected:"},
       {"missing file", [&] { Remove(image); },
-       "missing " + image + "\n" + damaged},
+       "missing " + image + "\n" + damaged, ""},
       {"extra file", [&] { File("100_1/extra.txt", ""); },
-       "unlisted 100_1/extra.txt\n" + damaged},
+       "unlisted 100_1/extra.txt\n" + damaged, ""},
       {"extra directory", [&] { Dir("100_1/sub"); },
-       "unlisted 100_1/sub\n" + damaged},
+       "unlisted 100_1/sub\n" + damaged, ""},
       {"no manifest", [&] { Remove(manifest); },
-       "incomplete 100_1\n" + incomplete},
+       "incomplete 100_1\n" + incomplete, ""},
       {"manifest without its last line feed",
        [&] {
          const std::string text = ReadFile(Path(manifest));
          File(manifest, text.substr(0, text.size() - 1));
        },
-       "malformed " + manifest + "\n" + damaged},
+       "malformed " + manifest + "\n" + damaged,
+       "WARN event: fail: parse <ROOT/" + manifest + ">"},
       {"manifest in upper case",
        [&] {
          std::string text = ReadFile(Path(manifest));
          for (char& c : text) c = static_cast<char>(toupper(c));
          File(manifest, text);
        },
-       "malformed " + manifest + "\n" + damaged},
+       "malformed " + manifest + "\n" + damaged,
+       "WARN event: fail: parse <ROOT/" + manifest + ">"},
       {"link in a listed file's place",
        [&] {
          ASSERT_EQ(rename(Path(image).c_str(), Path("kept").c_str()), 0);
          Link(Path("kept"), image);
        },
-       "unreadable " + image + "\n" + damaged},
+       "unreadable " + image + "\n" + damaged,
+       "ERROR unreadable: fail: open <ROOT/" + image +
+           "> (Too many levels of symbolic links)"},
+      {"FIFO in a listed file's place",
+       [&] {
+         Remove(image);
+         ASSERT_EQ(mkfifo(Path(image).c_str(), 0644), 0);
+       },
+       "unreadable " + image + "\n" + damaged,
+       "ERROR unreadable: fail: open <ROOT/" + image +
+           "> (not a regular file)"},
       {"link in the manifest's place",
        [&] {
          ASSERT_EQ(rename(Path(manifest).c_str(), Path("kept").c_str()), 0);
          Link(Path("kept"), manifest);
        },
-       "unreadable " + manifest + "\n" + damaged},
+       "unreadable " + manifest + "\n" + damaged,
+       "ERROR unreadable: fail: open <ROOT/" + manifest +
+           "> (Too many levels of symbolic links)"},
       // The link leads to a complete event; it is not followed.
       {"link in the event directory's place",
        [&] {
          ASSERT_EQ(rename(Path("100_1").c_str(), Path("kept").c_str()), 0);
          Link(Path("kept"), "100_1");
        },
-       "incomplete 100_1\n" + incomplete},
+       "incomplete 100_1\n" + incomplete, ""},
       {"several at once, in order of names",
        [&] {
          File("100_1/a-extra", "");
@@ -181,16 +198,31 @@ TEST_F(VerifyTest, FindsEachKindOfDamage) {
        },
        "unlisted 100_1/a-extra\nmissing 100_1/event.json\nmismatch " +
            std::string("100_1/") + kSecondImage + "\nunlisted 100_1/z-extra\n" +
-           damaged},
+           damaged,
+       "WARN files: fail: verify <ROOT/100_1/" + std::string(kSecondImage) +
+           "> (expected:"},
   };
   for (const auto& c : cases) {
     temp_dir fresh;
     base_ = fresh.path();
     Event("100_1");
     c.damage();
+    log_capture log;
     const verify_result result = Verify(base_);
     EXPECT_EQ(result.status, 70) << c.what;
     EXPECT_EQ(result.out, c.out) << c.what;
+    lines reasons;
+    for (const std::string& line : log.Lines()) {
+      if (line.rfind("INFO ", 0) != 0) reasons.push_back(line);
+    }
+    if (c.log.empty()) {
+      EXPECT_EQ(reasons, lines{}) << c.what;
+      continue;
+    }
+    std::string expected = c.log;
+    expected.replace(expected.find("ROOT"), 4, base_);
+    ASSERT_EQ(reasons.size(), 1u) << c.what;
+    EXPECT_EQ(reasons[0].substr(0, expected.size()), expected) << c.what;
   }
 }
 
