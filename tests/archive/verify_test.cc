@@ -78,6 +78,11 @@ class VerifyTest : public ::testing::Test {
     data[data.size() / 2] ^= 0x20;
     File(aName, data);
   }
+  // Moves aName to "kept" in the root and puts a link to it in its place.
+  void ReplaceByLink(const std::string& aName) {
+    ASSERT_EQ(rename(Path(aName).c_str(), Path("kept").c_str()), 0) << aName;
+    Link(Path("kept"), aName);
+  }
   void Remove(const std::string& aName) {
     ASSERT_EQ(unlink(Path(aName).c_str()), 0) << aName;
   }
@@ -158,11 +163,7 @@ TEST_F(VerifyTest, FindsEachKindOfDamage) {
        },
        "malformed " + manifest + "\n" + damaged,
        "WARN event: fail: parse <ROOT/" + manifest + ">"},
-      {"link in a listed file's place",
-       [&] {
-         ASSERT_EQ(rename(Path(image).c_str(), Path("kept").c_str()), 0);
-         Link(Path("kept"), image);
-       },
+      {"link in a listed file's place", [&] { ReplaceByLink(image); },
        "unreadable " + image + "\n" + damaged,
        "ERROR unreadable: fail: open <ROOT/" + image +
            "> (Too many levels of symbolic links)"},
@@ -174,20 +175,12 @@ TEST_F(VerifyTest, FindsEachKindOfDamage) {
        "unreadable " + image + "\n" + damaged,
        "ERROR unreadable: fail: open <ROOT/" + image +
            "> (not a regular file)"},
-      {"link in the manifest's place",
-       [&] {
-         ASSERT_EQ(rename(Path(manifest).c_str(), Path("kept").c_str()), 0);
-         Link(Path("kept"), manifest);
-       },
+      {"link in the manifest's place", [&] { ReplaceByLink(manifest); },
        "unreadable " + manifest + "\n" + damaged,
        "ERROR unreadable: fail: open <ROOT/" + manifest +
            "> (Too many levels of symbolic links)"},
       // The link leads to a complete event; it is not followed.
-      {"link in the event directory's place",
-       [&] {
-         ASSERT_EQ(rename(Path("100_1").c_str(), Path("kept").c_str()), 0);
-         Link(Path("kept"), "100_1");
-       },
+      {"link in the event directory's place", [&] { ReplaceByLink("100_1"); },
        "incomplete 100_1\n" + incomplete, ""},
       {"several at once, in order of names",
        [&] {
