@@ -39,6 +39,15 @@ orvim::sim::Event* AddEvent(orvim::sim::Scenario& aScenario, uint64_t aId,
   return event;
 }
 
+google::protobuf::Timestamp Time(int64_t aSeconds, int32_t aNanos) {
+  google::protobuf::Timestamp time;
+  time.set_seconds(aSeconds);
+  time.set_nanos(aNanos);
+  return time;
+}
+
+int64_t StoppedClock() { return 0; }
+
 std::unique_ptr<kelto::Kelto::Stub> StubFor(const std::string& aTarget) {
   grpc::ChannelArguments args;
   args.SetMaxReceiveMessageSize(-1);

@@ -21,6 +21,13 @@ orvim::sim::Event* AddEvent(orvim::sim::Scenario& aScenario, uint64_t aId,
                             int64_t aSeconds, const std::string& aLane,
                             int32_t aNanos = 0);
 
+// The time aSeconds and aNanos after the epoch.
+google::protobuf::Timestamp Time(int64_t aSeconds, int32_t aNanos = 0);
+
+// An elapsed clock of station_sim::station_events on which no time passes:
+// always 0.
+int64_t StoppedClock();
+
 // A stub on a plaintext channel to aTarget that accepts answers of any size.
 std::unique_ptr<kelto::Kelto::Stub> StubFor(const std::string& aTarget);
 
