@@ -26,15 +26,11 @@ trap 'stop_sim; rm -rf "$work"' EXIT
 # Every window starts at 2026-01-01T00:00:00Z.
 start=1767225600
 
-# Writes the scenario $1 from the JSON text given as $2.
-scenario() {
-  printf '%s\n' "$2" >"$work/$1.json"
-}
-
-# Writes the scenario $1 of $2 events without pictures, one second apart
-# from $start, on two lanes. (Generated events always carry six pictures.)
+# Writes the scenario $work/small-$1.json: $1 events without pictures (a
+# generated event always has six), one second apart from $start, on two
+# lanes.
 scenario_small() {
-  python3 - "$2" "$start" >"$work/$1.json" <<'EOF'
+  python3 - "$1" "$start" >"$work/small-$1.json" <<'EOF'
 import json, sys, time
 count, start = int(sys.argv[1]), int(sys.argv[2])
 stamp = lambda s: time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(s))
@@ -45,11 +41,13 @@ json.dump({"events": [{
 EOF
 }
 
-# Serves the scenario $1, recording the requests in $work/$1.jsonl.
+# Starts the simulator with the options that follow, recording the requests
+# in $work/record.jsonl.
 start_sim() {
   stop_sim
-  coproc SIM { exec "$sim" --listen 127.0.0.1:0 --scenario "$work/$1.json" \
-    --record "$work/$1.jsonl"; }
+  rm -f "$work/record.jsonl"
+  coproc SIM { exec "$sim" --listen 127.0.0.1:0 --record "$work/record.jsonl" \
+    "$@"; }
   sim_pid=$SIM_PID
   local line
   read -r -t 60 line <&"${SIM[0]}"
@@ -82,20 +80,18 @@ archive_sync() {
   wall=$(sed -n 's/^summary: .* seconds:\([0-9.]*\)$/\1/p' "$work/out")
 }
 
-# Counts the requests of method $2 in the record $1 after line $3.
+# Counts the requests of method $1 in the record after its line $2.
 calls() {
-  tail -n +$(($3 + 1)) "$1" | grep -c "\"method\":\"$2\"" || true
+  tail -n +$(($2 + 1)) "$work/record.jsonl" | grep -c "\"method\":\"$1\"" ||
+    true
 }
 
 export JOTRA_LOG_FILE=$work/log
 echo "bench-archive: load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 
-# a. Latency-bound: the fault answers normally after 50 ms.
-scenario latency '{"generated": {"count": 200, "seed": "1",
-  "from": "2026-01-01T00:00:00Z", "to": "2026-01-01T00:03:20Z",
-  "image_size": "65536"},
-  "faults": [{"method": "LoadVehicleEventImages", "delay_ms": 50}]}'
-start_sim latency
+# a. Latency-bound: one event a second.
+start_sim --generate 200 --seed 1 --window "$start:$((start + 200))" \
+  --image-size 65536 --image-delay-ms 50
 line="latency-bound, 200 events x 6 x 64 KiB, 50 ms per image call:"
 for parallel in 1 4 8; do
   archive_sync "$work/latency-$parallel" "$start" $((start + 199)) parallel=$parallel
@@ -108,16 +104,14 @@ speedup=$(echo "${rate[4]} ${rate[1]}" | awk '{ printf "%.2f", $1 / $2 }')
 
 # b. A sync again over a complete archive of 10,000 events spread over a day
 # (one every 8.64 s).
-scenario rerun '{"generated": {"count": 10000, "seed": "2",
-  "from": "2026-01-01T00:00:00Z", "to": "2026-01-02T00:00:00Z"}}'
-start_sim rerun
+start_sim --generate 10000 --seed 2 --window "$start:$((start + 86400))"
 archive_sync "$work/rerun" "$start" $((start + 86399)) parallel=8
 line="sync again, complete archive of $seen events:"
 for page in 500 10000; do
-  before=$(wc -l <"$work/rerun.jsonl")
+  before=$(wc -l <"$work/record.jsonl")
   archive_sync "$work/rerun" "$start" $((start + 86399)) page=$page
-  events_calls=$(calls "$work/rerun.jsonl" GetLatestVehicleEvents "$before")
-  image_calls=$(calls "$work/rerun.jsonl" LoadVehicleEventImages "$before")
+  events_calls=$(calls GetLatestVehicleEvents "$before")
+  image_calls=$(calls LoadVehicleEventImages "$before")
   line+=" page=$page $wall s, $events_calls events calls, $image_calls image calls;"
   rerun_wall[page]=$wall rerun_events[page]=$events_calls
 done
@@ -127,8 +121,8 @@ rm -rf "$work/rerun"
 # c. Peak RSS against the size of the window.
 line="peak RSS of a sync of small events:"
 for count in 1000 100000; do
-  scenario_small "small-$count" "$count"
-  start_sim "small-$count"
+  scenario_small "$count"
+  start_sim --scenario "$work/small-$count.json"
   archive_sync "$work/small" "$start" $((start + count - 1))
   peak[count]=$rss
   line+=" $count events $(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }') MiB,"
