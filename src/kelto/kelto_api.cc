@@ -1,7 +1,6 @@
 #include "src/kelto/kelto_api.h"
 
 #include <grpcpp/grpcpp.h>
-#include <uuid/uuid.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,9 +13,11 @@
 #include "core/errors.h"
 #include "core/fsutils.h"
 #include "log/log.h"
+#include "src/kelto/call_failure.h"
 #include "src/kelto/event_paths.h"
 #include "src/kelto/event_text.h"
 #include "src/kelto/image_call.h"
+#include "src/kelto/request_uuid.h"
 #include "src/kelto/station_channel.h"
 #include "src/kelto/whole_file.h"
 #include "src/orvim-proto/kelto.grpc.pb.h"
@@ -39,30 +40,6 @@ bool _T_print(const std::string& aText) {
     return false;
   }
   return true;
-}
-
-// Logs, as from line aLine of aFunction, a failed call of aMethod with its
-// status code, message and details.
-void _T_log_call_failure(uint64_t aLine, const char* aFunction,
-                         const char* aMethod, const grpc::Status& aStatus) {
-  LogWrite(__FILE__, aLine, aFunction, LOG_ERROR,
-           "fail: %s error-code <%d> (error-text:<%s>, error-info:<%s>)",
-           aMethod, static_cast<int>(aStatus.error_code()),
-           aStatus.error_message().c_str(), aStatus.error_details().c_str());
-}
-
-// A new random UUID as 36 characters of lower-case hexadecimal in groups of
-// 8, 4, 4, 4 and 12.
-std::string _T_new_uuid() {
-  uuid_t uu;
-  uuid_generate(uu);
-  char text[37];
-  snprintf(text, sizeof text,
-           "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-"
-           "%02x%02x%02x%02x%02x%02x",
-           uu[0], uu[1], uu[2], uu[3], uu[4], uu[5], uu[6], uu[7], uu[8], uu[9],
-           uu[10], uu[11], uu[12], uu[13], uu[14], uu[15]);
-  return text;
 }
 
 // The info report, one line without its line feed.
@@ -162,7 +139,7 @@ bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
   request.set_vrp_distance(6);
   request.add_lanes("PI-PL-W1");
   LOG_WRITE(LOG_INFO, "req lane %s", request.lanes(0).c_str());
-  request.set_uuid(_T_new_uuid());
+  request.set_uuid(RequestUuid__New());
 
   kelto::VehicleEventsResponse events;
   {
@@ -170,7 +147,8 @@ bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
     const grpc::Status status =
         stub_->GetLatestVehicleEvents(&context, request, &events);
     if (!status.ok()) {
-      _T_log_call_failure(__LINE__, __func__, "GetLatestVehicleEvents", status);
+      CallFailure__Log(__FILE__, __LINE__, __func__, "GetLatestVehicleEvents",
+                       status);
       return false;
     }
   }
@@ -199,7 +177,8 @@ bool api::loadEvents(uint64_t aTimeFrom, uint64_t aTimeTo) const {
     const grpc::Status status =
         ImageCall__Load(*channel_, &context, imageRequest, &images);
     if (!status.ok()) {
-      _T_log_call_failure(__LINE__, __func__, "LoadVehicleEventImages", status);
+      CallFailure__Log(__FILE__, __LINE__, __func__, "LoadVehicleEventImages",
+                       status);
       return false;
     }
     LOG_WRITE(LOG_INFO, "done: LoadVehicleEventImages");
@@ -230,7 +209,8 @@ bool api::loadEventImage(uint64_t anEventId) const {
   const grpc::Status status =
       ImageCall__Load(*channel_, &context, request, &response);
   if (!status.ok()) {
-    _T_log_call_failure(__LINE__, __func__, "LoadVehicleEventImages", status);
+    CallFailure__Log(__FILE__, __LINE__, __func__, "LoadVehicleEventImages",
+                     status);
     return false;
   }
   LOG_WRITE(LOG_INFO, "done: LoadVehicleEventImages req %d reply %d",

@@ -1,6 +1,12 @@
 #include "tests/e2e/e2e_fixture.h"
 
+#include <utility>
+
 namespace orvim_test {
+
+E2eTest::E2eTest() : E2eTest(ORVIM_CLI_PATH) {}
+
+E2eTest::E2eTest(std::string aProgram) : program_(std::move(aProgram)) {}
 
 void E2eTest::Serve(const orvim::sim::Scenario& aScenario,
                     const station_sim::server_tls& aTls) {
@@ -19,7 +25,7 @@ process_result E2eTest::RunWrapped(const std::vector<std::string>& aWrapper,
                                    const std::vector<std::string>& aArgs,
                                    env_changes_t aEnv) {
   std::vector<std::string> argv = aWrapper;
-  argv.push_back(ORVIM_CLI_PATH);
+  argv.push_back(program_);
   argv.insert(argv.end(), aArgs.begin(), aArgs.end());
   aEnv.emplace("JOTRA_LOG_FILE", log_);
   aEnv.emplace("ROOT_DIR", root_);
@@ -30,7 +36,7 @@ process_result E2eTest::RunWrapped(const std::vector<std::string>& aWrapper,
 process_result E2eTest::RunWithStdout(const std::vector<std::string>& aArgs,
                                       const std::string& aStdoutPath) {
   std::vector<std::string> argv = {
-      "/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$STDOUT_PATH\"", ORVIM_CLI_PATH};
+      "/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$STDOUT_PATH\"", program_};
   argv.insert(argv.end(), aArgs.begin(), aArgs.end());
   return RunProcess(argv, {{"JOTRA_LOG_FILE", log_},
                            {"ROOT_DIR", root_},

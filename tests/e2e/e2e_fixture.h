@@ -1,5 +1,6 @@
 // End-to-end test fixture: a simulated station served on 127.0.0.1 from
-// this process, and the real orvim-cli run against it as a child process.
+// this process, and a real program (orvim-cli unless the test says
+// otherwise) run against it as a child process.
 #ifndef ORVIM_TESTS_E2E_E2E_FIXTURE_H_
 #define ORVIM_TESTS_E2E_E2E_FIXTURE_H_
 
@@ -18,23 +19,30 @@ namespace orvim_test {
 
 class E2eTest : public ::testing::Test {
  protected:
+  // Runs orvim-cli.
+  E2eTest();
+  // Runs the program at aProgram.
+  explicit E2eTest(std::string aProgram);
+
   // Starts (or restarts) the station with aScenario, over TLS when aTls has
   // a certificate chain.
   void Serve(const orvim::sim::Scenario& aScenario,
              const station_sim::server_tls& aTls = {});
 
-  // Runs orvim-cli with aArgs against the station, with the log in log_ and
-  // ROOT_DIR set to root_ unless aEnv says otherwise.
+  // Runs the program with aArgs against the station, with the log in log_
+  // and ROOT_DIR set to root_ unless aEnv says otherwise.
   process_result Run(const std::vector<std::string>& aArgs,
                      env_changes_t aEnv = {});
 
-  // Runs orvim-cli as Run does, started by the command aWrapper (a program's
-  // path and its arguments, orvim-cli's command line following them).
+  // Runs the program as Run does, started by the command aWrapper (a
+  // program's path and its arguments, the program's command line following
+  // them).
   process_result RunWrapped(const std::vector<std::string>& aWrapper,
                             const std::vector<std::string>& aArgs,
                             env_changes_t aEnv = {});
 
-  // Runs orvim-cli with aArgs and its standard output sent to aStdoutPath.
+  // Runs the program with aArgs and its standard output sent to
+  // aStdoutPath.
   process_result RunWithStdout(const std::vector<std::string>& aArgs,
                                const std::string& aStdoutPath);
 
@@ -43,6 +51,8 @@ class E2eTest : public ::testing::Test {
   // The requests that the station received, in order.
   std::vector<station_sim::recorded_request> Requests() const;
 
+  // The path of the program that the runs start.
+  const std::string program_;
   // The station's address, or an address where nothing listens.
   std::string target_;
   temp_dir dir_;

@@ -1,0 +1,107 @@
+#include "archive/archive_engine.h"
+
+#include <ctime>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "archive/archive_env.h"
+#include "archive/archive_root.h"
+#include "archive/root_lock.h"
+#include "archive/signal_watch.h"
+#include "archive/sync_options.h"
+#include "archive/sync_run.h"
+#include "archive/verify.h"
+#include "core/errors.h"
+#include "log/log.h"
+#include "src/kelto/station_channel.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace {
+
+// The status of a sync that finds its root held by another one.
+constexpr int kStatusBusy = 75;
+
+cli_response _T_sync(const cli_request& aRequest) {
+  aRequest.assert_min_args(1);
+  aRequest.assert_arg(0, "sync");
+  sync_options options;
+  std::string problem;
+  const std::vector<std::string> args(aRequest.args_.begin() + 1,
+                                      aRequest.args_.end());
+  if (!SyncOptions__Parse(args, static_cast<int64_t>(time(nullptr)), &options,
+                          &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <sync> (%s)", problem.c_str());
+    throw external_error();
+  }
+  std::string rootPath;
+  std::string target;
+  if (!ArchiveEnv__RootDir(&rootPath) || !ArchiveEnv__Target(&target)) {
+    throw external_error();
+  }
+  archive_root root;
+  if (!root.open(rootPath)) return cli_response::fail_internal("", "");
+  root_lock lock;
+  switch (lock.take(root.fd(), rootPath)) {
+    case root_lock::result::held:
+      break;
+    case root_lock::result::busy:
+      return cli_response(kStatusBusy, "busy: " + rootPath + "\n", "");
+    case root_lock::result::failed:
+      return cli_response::fail_internal("", "");
+  }
+  sync_run run(options, rootPath, root.fd());
+  // Before the RPC library starts any thread, so that all of them leave
+  // the signals to the watch.
+  const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
+  const std::shared_ptr<grpc::Channel> channel =
+      Wim::StationChannel__Create(target.c_str());
+  return cli_response(run.run(channel), "", "");
+}
+
+cli_response _T_verify(const cli_request& aRequest) {
+  aRequest.assert_args(1);
+  aRequest.assert_arg(0, "verify");
+  std::string rootPath;
+  if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
+  return cli_response(Verify__Run(rootPath), "", "");
+}
+
+}  // namespace
+
+std::string archive_engine::usage() {
+  const char* const options =
+      " [lane=NAME]... [plate=TEXT [distance=N]] [page=N] [parallel=N]"
+      " [deadline=SECONDS] [refresh=1]\n";
+  return std::string("orvim-archive sync <min-ts> <max-ts>") + options +
+         "orvim-archive sync last=SECONDS" + options + "orvim-archive verify\n";
+}
+
+cli_response archive_engine::activate(const cli_request& aRequest) {
+  using handler_t = cli_response (*)(const cli_request&);
+  static const std::map<std::string, std::vector<handler_t>>
+      actionToHandlersMap = {
+          {"sync", {_T_sync}},
+          {"verify", {_T_verify}},
+      };
+  try {
+    aRequest.assert_min_args(1);
+    const auto row = actionToHandlersMap.find(aRequest.args_[0]);
+    if (row != actionToHandlersMap.end()) {
+      for (const handler_t handler : row->second) {
+        try {
+          return handler(aRequest);
+        } catch (const not_found_error&) {
+          // The handler declined: try the next one.
+        }
+      }
+    }
+    LOG_WRITE(LOG_ERROR, "fail: not_found_error");
+    throw not_found_error();
+  } catch (const external_error&) {
+    return cli_response::fail_external(usage(), "");
+  }
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

@@ -1,0 +1,35 @@
+// orvim-archive's command engine: maps each command name to its handlers
+// and turns one request into one response.
+#ifndef ORVIM_ARCHIVE_ARCHIVE_ENGINE_H_
+#define ORVIM_ARCHIVE_ARCHIVE_ENGINE_H_
+
+#include <string>
+
+#include "cli/cli.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// Answers "sync <min-ts> <max-ts> [options]", "sync last=SECONDS [options]"
+// and "verify". The action table it builds on the first call is shared and
+// never changes. One command at a time.
+class archive_engine : public cli_engine_like {
+ public:
+  archive_engine() = default;
+  ~archive_engine() override = default;
+
+  // The three usage lines, each ended by a line feed.
+  std::string usage() override;
+
+  // Runs the first handler of the command named by the first argument that
+  // accepts the request and returns its response. A missing or unknown
+  // command, a request that every handler declines, bad options or
+  // environment, or an external_error from a handler give the usage text
+  // with status 64. A sync prints its lines itself: its response carries
+  // only the status, or "busy: <root>" with 75 when another sync holds the
+  // root. internal_error and standard exceptions pass through.
+  cli_response activate(const cli_request& aRequest) override;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_ARCHIVE_ENGINE_H_

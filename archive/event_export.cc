@@ -1,0 +1,178 @@
+#include "archive/event_export.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "archive/manifest.h"
+#include "core/errors.h"
+#include "log/log.h"
+#include "src/kelto/call_failure.h"
+#include "src/kelto/event_paths.h"
+#include "src/kelto/event_text.h"
+#include "src/kelto/image_call.h"
+#include "src/kelto/whole_file.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace kelto = com::orvimtek::kelto;
+
+namespace {
+
+using Wim::whole_file_dir;
+
+const mode_t kDirMode = 0755;
+
+// The digests of an event's files, by name.
+using digests_t = std::map<std::string, std::string>;
+
+// Writes aData as the file aName of aDir and keeps its digest.
+void _T_write(const whole_file_dir& aDir, const std::string& aName,
+              const std::string& aData, digests_t* aDigests) {
+  aDir.write(aName, aData.data(), aData.size());
+  (*aDigests)[aName] = Manifest__Digest(aData.data(), aData.size());
+}
+
+// Adds the digest of every regular file of aDir that is not a dot file and
+// not in *aDigests yet, read from the disk.
+void _T_digest_others(const whole_file_dir& aDir, digests_t* aDigests) {
+  const int listFd = openat(aDir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::unique_ptr<DIR, int (*)(DIR*)> list(
+      listFd < 0 ? nullptr : fdopendir(listFd), closedir);
+  if (!list) {
+    LOG_WRITE(LOG_ERROR, "fail: opendir <%s> (%s)", aDir.path().c_str(),
+              strerror(errno));
+    if (listFd >= 0) close(listFd);
+    throw internal_error();
+  }
+  while (const dirent* entry = readdir(list.get())) {
+    const std::string name = entry->d_name;
+    struct stat st;
+    if (name[0] == '.' || aDigests->count(name) != 0 ||
+        fstatat(aDir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    std::string digest;
+    if (!Manifest__DigestFile(aDir.fd(), name, &digest)) {
+      LOG_WRITE(LOG_ERROR, "fail: read <%s/%s> (%s)", aDir.path().c_str(),
+                name.c_str(), strerror(errno));
+      throw internal_error();
+    }
+    (*aDigests)[name] = std::move(digest);
+  }
+}
+
+// The manifest's text for aDigests.
+std::string _T_manifest(const digests_t& aDigests) {
+  std::vector<manifest_entry> entries;
+  entries.reserve(aDigests.size());
+  for (const auto& [name, digest] : aDigests) {
+    entries.push_back({name, digest});
+  }
+  return Manifest__Compose(std::move(entries));
+}
+
+}  // namespace
+
+bool EventExport__IsComplete(int aRootFd, const std::string& aDirName) {
+  const std::string path = aDirName + "/" + kManifestName;
+  struct stat st;
+  return fstatat(aRootFd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
+event_export::event_export(grpc::Channel& aChannel, run_stop& aStop,
+                           std::string aRoot, unsigned aDeadline, bool aRefresh)
+    : channel_(aChannel),
+      stop_(aStop),
+      root_(std::move(aRoot)),
+      deadline_(aDeadline),
+      refresh_(aRefresh) {}
+
+event_export::outcome event_export::add(const kelto::VehicleEvent& aEvent,
+                                        uint64_t* aBytes) const {
+  kelto::VehicleEventImageResponse images;
+  if (!fetch(aEvent, &images)) return outcome::failed;
+  return store(aEvent, images, aBytes);
+}
+
+bool event_export::fetch(const kelto::VehicleEvent& aEvent,
+                         kelto::VehicleEventImageResponse* aImages) const {
+  kelto::VehicleEventImageRequest request =
+      Wim::ImageCall__Request(aEvent.event_id());
+  request.set_timeout(deadline_);
+  grpc::Status status;
+  {
+    grpc::ClientContext context;
+    context.set_deadline(std::chrono::system_clock::now() +
+                         std::chrono::seconds(deadline_));
+    const watched_call watched(stop_, &context);
+    status = Wim::ImageCall__Load(channel_, &context, request, aImages);
+  }
+  if (!status.ok()) {
+    Wim::CallFailure__Log(__FILE__, __LINE__, __func__,
+                          "LoadVehicleEventImages", status);
+    return false;
+  }
+  if (const kelto::VehicleImage* unsafe =
+          Wim::EventPaths__FirstUnsafeImage(*aImages)) {
+    LOG_WRITE(LOG_ERROR, "fail: image id <%s>", unsafe->id().c_str());
+    return false;
+  }
+  return true;
+}
+
+event_export::outcome event_export::store(
+    const kelto::VehicleEvent& aEvent,
+    const kelto::VehicleEventImageResponse& aImages, uint64_t* aBytes) const {
+  size_t bytes = 0;
+  for (const kelto::VehicleImage& image : aImages.images()) {
+    bytes += image.image().size();
+  }
+  LOG_WRITE(LOG_INFO,
+            "done: LoadVehicleEventImages <%llu> (images:%d, bytes:%zu)",
+            static_cast<unsigned long long>(aEvent.event_id()),
+            aImages.images_size(), bytes);
+
+  const std::string path = Wim::EventPaths__Dir(root_, aEvent);
+  whole_file_dir dir;
+  if (!dir.open(path, kDirMode)) {
+    const int error = errno;
+    LOG_WRITE(LOG_WARNING, "fail: mkdir <%s> (%s)", path.c_str(),
+              strerror(error));
+    // Something else in the event directory's place fails this event only.
+    if (error == ELOOP || error == ENOTDIR || error == EEXIST) {
+      return outcome::failed;
+    }
+    throw internal_error();
+  }
+  if (refresh_ && unlinkat(dir.fd(), kManifestName, 0) != 0 &&
+      errno != ENOENT) {
+    LOG_WRITE(LOG_ERROR, "fail: unlink <%s/%s> (%s)", path.c_str(),
+              kManifestName, strerror(errno));
+    throw internal_error();
+  }
+
+  digests_t digests;
+  for (const kelto::VehicleImage& image : aImages.images()) {
+    _T_write(dir, Wim::EventPaths__ImageName(image), image.image(), &digests);
+  }
+  _T_write(dir, Wim::kEventFileName, Wim::EventText__Compose(aEvent), &digests);
+  _T_digest_others(dir, &digests);
+  const std::string manifest = _T_manifest(digests);
+  dir.write(kManifestName, manifest.data(), manifest.size());
+  *aBytes += bytes;
+  return outcome::exported;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

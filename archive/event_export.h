@@ -1,0 +1,65 @@
+// One event added to the archive: its directory, named as load-events names
+// it, gets the event's images, then "event.json", then the manifest
+// ".sha256" of every file in it. A directory with its manifest is a
+// complete event; until the manifest is written the event is not complete,
+// and a file under a final name is always whole (whole_file.h).
+//
+// Thread-safe: several events may be added at once from several threads.
+#ifndef ORVIM_ARCHIVE_EVENT_EXPORT_H_
+#define ORVIM_ARCHIVE_EVENT_EXPORT_H_
+
+#include <grpcpp/grpcpp.h>
+
+#include <cstdint>
+#include <string>
+
+#include "archive/run_stop.h"
+#include "src/orvim-proto/kelto.pb.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// Returns true when the event directory aDirName of the root open as
+// aRootFd holds a manifest, that is when the event is complete. Opens no
+// directory.
+bool EventExport__IsComplete(int aRootFd, const std::string& aDirName);
+
+class event_export {
+ public:
+  enum class outcome { exported, failed };
+
+  // Adds events under the root directory aRoot, asking aChannel for their
+  // images with a deadline of aDeadline seconds per call; each call is
+  // registered with aStop while it runs. With aRefresh an existing manifest
+  // is removed before anything else is written.
+  event_export(grpc::Channel& aChannel, run_stop& aStop, std::string aRoot,
+               unsigned aDeadline, bool aRefresh);
+
+  // Fetches aEvent's images with one call and, when it succeeds, writes the
+  // event as above (a failed call leaves nothing behind),
+  // adding the image bytes written to *aBytes. failed (logged): the call
+  // failed, an image id is unsafe or a link or file stands in the place of
+  // the event directory. Throws internal_error, after logging, when a file
+  // cannot be written or read.
+  outcome add(const com::orvimtek::kelto::VehicleEvent& aEvent,
+              uint64_t* aBytes) const;
+
+ private:
+  // Makes the image call for aEvent into *aImages; false (logged) when it
+  // fails or an image id is unsafe.
+  bool fetch(const com::orvimtek::kelto::VehicleEvent& aEvent,
+             com::orvimtek::kelto::VehicleEventImageResponse* aImages) const;
+  // Writes aEvent with aImages, then its manifest.
+  outcome store(const com::orvimtek::kelto::VehicleEvent& aEvent,
+                const com::orvimtek::kelto::VehicleEventImageResponse& aImages,
+                uint64_t* aBytes) const;
+
+  grpc::Channel& channel_;
+  run_stop& stop_;
+  const std::string root_;
+  const unsigned deadline_;
+  const bool refresh_;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_EVENT_EXPORT_H_

@@ -1,0 +1,36 @@
+// One sync per archive root at a time: an exclusive flock on a dot file of
+// the root, held for as long as the object lives and released by the
+// kernel when the process ends, however it ends.
+#ifndef ORVIM_ARCHIVE_ROOT_LOCK_H_
+#define ORVIM_ARCHIVE_ROOT_LOCK_H_
+
+#include <string>
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// The lock file's name in the root.
+extern const char kRootLockName[];
+
+class root_lock {
+ public:
+  enum class result { held, busy, failed };
+
+  root_lock() = default;
+  ~root_lock();
+  root_lock(const root_lock&) = delete;
+  root_lock& operator=(const root_lock&) = delete;
+
+  // Takes the lock of the root open as aRootFd, whose path is aRootPath,
+  // without waiting. The lock file is created with mode 0644 when missing,
+  // never through a link. held: the lock is ours; busy: another process
+  // holds it (logged at level 2, "fail: flock <path> (busy)"); failed: the
+  // file cannot be opened or locked (logged at level 1).
+  result take(int aRootFd, const std::string& aRootPath);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_ROOT_LOCK_H_

@@ -1,0 +1,80 @@
+#include "archive/sync_report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+void sync_report::seen() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++seen_;
+}
+
+void sync_report::exported(const std::string& aDirName, uint64_t aBytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++exported_;
+  bytes_ += aBytes;
+  print("exported " + aDirName + "\n");
+}
+
+void sync_report::skipped(const std::string& aDirName) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++skipped_;
+  print("skipped " + aDirName + "\n");
+}
+
+void sync_report::failed(const std::string& aDirName) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++failed_;
+  print("failed " + aDirName + "\n");
+}
+
+void sync_report::missed() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  missed_ = true;
+}
+
+bool sync_report::finish(double aSeconds) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  char line[256];
+  snprintf(line, sizeof line,
+           "summary: seen:%llu exported:%llu skipped:%llu failed:%llu "
+           "bytes:%llu seconds:%.3f\n",
+           static_cast<unsigned long long>(seen_),
+           static_cast<unsigned long long>(exported_),
+           static_cast<unsigned long long>(skipped_),
+           static_cast<unsigned long long>(failed_),
+           static_cast<unsigned long long>(bytes_), aSeconds);
+  print(line);
+  const bool complete =
+      !missed_ && !print_failed_ && exported_ + skipped_ == seen_;
+  char counts[160];
+  snprintf(counts, sizeof counts,
+           "seen:%llu, exported:%llu, skipped:%llu, failed:%llu, bytes:%llu",
+           static_cast<unsigned long long>(seen_),
+           static_cast<unsigned long long>(exported_),
+           static_cast<unsigned long long>(skipped_),
+           static_cast<unsigned long long>(failed_),
+           static_cast<unsigned long long>(bytes_));
+  if (complete) {
+    LOG_WRITE(LOG_INFO, "done: sync (%s)", counts);
+  } else {
+    LOG_WRITE(LOG_WARNING, "fail: sync (%s)", counts);
+  }
+  return complete;
+}
+
+void sync_report::print(const std::string& aLine) {
+  if (fwrite(aLine.data(), 1, aLine.size(), stdout) != aLine.size() ||
+      fflush(stdout) != 0) {
+    if (!print_failed_) {
+      LOG_WRITE(LOG_ERROR, "fail: fwrite <stdout> (%s)", strerror(errno));
+    }
+    print_failed_ = true;
+  }
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

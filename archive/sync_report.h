@@ -1,0 +1,53 @@
+// What a sync tells: one line per event on standard output as each event is
+// done with, a summary line at the end, and the counts behind them.
+// Thread-safe: every line is written whole, under one lock, and flushed.
+#ifndef ORVIM_ARCHIVE_SYNC_REPORT_H_
+#define ORVIM_ARCHIVE_SYNC_REPORT_H_
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace Ostrel::Support::Orvim::Archive {
+
+class sync_report {
+ public:
+  sync_report() = default;
+  sync_report(const sync_report&) = delete;
+  sync_report& operator=(const sync_report&) = delete;
+
+  // An event of the window has been received.
+  void seen();
+  // "exported <aDirName>": the event is now complete, with aBytes of images.
+  void exported(const std::string& aDirName, uint64_t aBytes);
+  // "skipped <aDirName>": the event was complete already.
+  void skipped(const std::string& aDirName);
+  // "failed <aDirName>": the event is not complete.
+  void failed(const std::string& aDirName);
+  // Events of the window were missed, with no line of their own.
+  void missed();
+
+  // Prints "summary: seen:%llu exported:%llu skipped:%llu failed:%llu
+  // bytes:%llu seconds:%.3f" with aSeconds, logs the counts ("done: sync
+  // (...)" at level 3 when complete, "fail: sync (...)" at level 2 when not)
+  // and returns true iff every event seen was exported or skipped, none was
+  // missed and every line reached standard output.
+  bool finish(double aSeconds);
+
+ private:
+  // Writes aLine to standard output and flushes it; holds mutex_.
+  void print(const std::string& aLine);
+
+  std::mutex mutex_;
+  uint64_t seen_ = 0;
+  uint64_t exported_ = 0;
+  uint64_t skipped_ = 0;
+  uint64_t failed_ = 0;
+  uint64_t bytes_ = 0;
+  bool missed_ = false;
+  bool print_failed_ = false;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_SYNC_REPORT_H_

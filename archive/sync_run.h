@@ -1,0 +1,67 @@
+// One run of "sync": every event of the window added to the archive root,
+// the events asked for page by page (window_pager.h) on the calling thread
+// while worker threads fetch and write the events that are not complete
+// yet (event_export.h), at most `parallel` image calls in flight and as
+// many events waiting for them. Nothing of an event is kept once it is
+// written, so memory does not grow with the window.
+//
+// The run stops early, with no new event started, after a failed events
+// call, a file that cannot be written, or interrupt(); a failed image call
+// fails its event only.
+#ifndef ORVIM_ARCHIVE_SYNC_RUN_H_
+#define ORVIM_ARCHIVE_SYNC_RUN_H_
+
+#include <grpcpp/grpcpp.h>
+
+#include <memory>
+#include <string>
+
+#include "archive/bounded_queue.h"
+#include "archive/event_export.h"
+#include "archive/run_stop.h"
+#include "archive/sync_options.h"
+#include "archive/sync_report.h"
+#include "archive/window_pager.h"
+#include "src/orvim-proto/kelto.grpc.pb.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// The events waiting for a worker.
+using event_queue_t = bounded_queue<com::orvimtek::kelto::VehicleEvent>;
+
+class sync_run {
+ public:
+  // A run with aOptions into the root directory aRoot, open as aRootFd.
+  sync_run(const sync_options& aOptions, std::string aRoot, int aRootFd);
+  sync_run(const sync_run&) = delete;
+  sync_run& operator=(const sync_run&) = delete;
+
+  // Runs the sync against the station at the other end of aChannel, prints
+  // its lines and summary (sync_report.h) and returns the exit status: 0
+  // when every event of the window is complete, 70 otherwise.
+  int run(const std::shared_ptr<grpc::Channel>& aChannel);
+
+  // Stops the run because of the signal aSignal: calls in flight are
+  // cancelled. Safe to call from any thread, at any time.
+  void interrupt(int aSignal);
+
+ private:
+  // Asks for the events of the window and hands out those not complete.
+  void page(com::orvimtek::kelto::Kelto::Stub& aStub, event_queue_t& aQueue);
+  // Makes the events call aCall; false (logged) when it fails.
+  bool callEvents(com::orvimtek::kelto::Kelto::Stub& aStub,
+                  const pager_call& aCall,
+                  com::orvimtek::kelto::VehicleEventsResponse* aEvents);
+  // Adds the events of aQueue until it is closed and empty.
+  void work(const event_export& aExport, event_queue_t& aQueue);
+
+  const sync_options options_;
+  const std::string root_;
+  const int root_fd_;
+  run_stop stop_;
+  sync_report report_;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_SYNC_RUN_H_

@@ -1,0 +1,135 @@
+#include "tests/archive/archive_fixture.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+
+#include "src/kelto/event_text.h"
+
+namespace orvim_test {
+
+namespace kelto = com::orvimtek::kelto;
+
+namespace {
+
+std::string _T_sha256_hex(const std::string& aData) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(aData.data(), aData.size(), digest, &size, EVP_sha256(), nullptr);
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    hex += kHex[digest[i] >> 4];
+    hex += kHex[digest[i] & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+ArchiveTest::ArchiveTest() : E2eTest(ORVIM_ARCHIVE_PATH) {}
+
+std::vector<events_call> ArchiveTest::EventsCalls() const {
+  std::vector<events_call> calls;
+  for (const station_sim::recorded_request& r : Requests()) {
+    if (r.method != "GetLatestVehicleEvents") continue;
+    kelto::VehicleEventRequest request;
+    EXPECT_TRUE(request.ParseFromString(r.wire));
+    calls.push_back(
+        {request.from().seconds(), request.to().seconds(), request.limit()});
+  }
+  return calls;
+}
+
+std::map<uint64_t, int> ArchiveTest::ImageCalls() const {
+  std::map<uint64_t, int> calls;
+  for (const station_sim::recorded_request& r : Requests()) {
+    if (r.method != "LoadVehicleEventImages") continue;
+    kelto::VehicleEventImageRequest request;
+    EXPECT_TRUE(request.ParseFromString(r.wire));
+    ++calls[request.event_id()];
+  }
+  return calls;
+}
+
+tree_t ReadTree(const std::string& aRoot,
+                std::vector<std::string>* aTemporary) {
+  tree_t tree;
+  for (const std::string& dir : ListDirectory(aRoot)) {
+    if (dir[0] == '.') continue;
+    for (const std::string& name : ListDirectory(aRoot + "/" + dir)) {
+      const std::string path = dir + "/" + name;
+      if (name.rfind(".part-", 0) == 0) {
+        if (aTemporary != nullptr) aTemporary->push_back(path);
+        continue;
+      }
+      tree[path] = ReadFile(aRoot + "/" + path);
+    }
+  }
+  return tree;
+}
+
+tree_t ExpectedTree(const orvim::sim::Scenario& aScenario, int64_t aFrom,
+                    int64_t aTo, const std::vector<int64_t>& aMissing) {
+  tree_t tree;
+  for (const orvim::sim::Event& e : aScenario.events()) {
+    const kelto::VehicleEvent& event = e.event();
+    const int64_t seconds = event.timestamp().seconds();
+    if (seconds < aFrom || seconds > aTo ||
+        std::find(aMissing.begin(), aMissing.end(), seconds) !=
+            aMissing.end()) {
+      continue;
+    }
+    std::map<std::string, std::string> files;
+    for (const orvim::sim::Image& image : e.images().items()) {
+      files["id_" + image.id() + "_type_" +
+            std::to_string(static_cast<int>(image.type())) + ".jpeg"] =
+          image.data();
+    }
+    files["event.json"] =
+        Ostrel::Support::Orvim::Wim::EventText__Compose(event);
+    std::string manifest;
+    for (const auto& [name, data] : files) {
+      manifest += _T_sha256_hex(data) + "  " + name + "\n";
+    }
+    files[".sha256"] = manifest;
+    const std::string dir =
+        std::to_string(seconds) + "_" + std::to_string(event.event_id());
+    for (const auto& [name, data] : files) tree[dir + "/" + name] = data;
+  }
+  return tree;
+}
+
+orvim::sim::Event* AddEventWithImages(orvim::sim::Scenario& aScenario,
+                                      uint64_t aId, int64_t aSeconds,
+                                      int aImages, const std::string& aLane) {
+  orvim::sim::Event* event = AddEvent(aScenario, aId, aSeconds, aLane);
+  event->mutable_event()->set_vrp("P" + std::to_string(aId));
+  for (int type = 0; type < aImages; ++type) {
+    AddImage(event, "e" + std::to_string(aId), type,
+             "jpeg " + std::to_string(aId) + "/" + std::to_string(type));
+  }
+  return event;
+}
+
+void ExpectOutput(const std::string& aOut, std::vector<std::string> aLines,
+                  const std::string& aCounts, bool aSorted) {
+  std::vector<std::string> lines = SplitLines(aOut);
+  ASSERT_FALSE(lines.empty()) << aOut;
+  const std::string summary = lines.back();
+  lines.pop_back();
+  if (aSorted) {
+    std::sort(lines.begin(), lines.end());
+    std::sort(aLines.begin(), aLines.end());
+  }
+  EXPECT_EQ(lines, aLines);
+  EXPECT_TRUE(std::regex_match(
+      summary,
+      std::regex("summary: " + aCounts + " seconds:[0-9]+\\.[0-9]{3}")))
+      << summary;
+  EXPECT_EQ(aOut.back(), '\n');
+}
+
+}  // namespace orvim_test

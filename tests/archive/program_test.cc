@@ -1,0 +1,128 @@
+// orvim-archive as a whole: the requests it refuses, verify after sync, and
+// a sync over mutual TLS.
+#include <string>
+#include <vector>
+
+#include "tests/archive/archive_fixture.h"
+#include "tests/support/test_pki.h"
+
+namespace orvim_test {
+namespace {
+
+const char kUsage[] =
+    "orvim-archive sync <min-ts> <max-ts> [lane=NAME]... [plate=TEXT "
+    "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1]\n"
+    "orvim-archive sync last=SECONDS [lane=NAME]... [plate=TEXT "
+    "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1]\n"
+    "orvim-archive verify\n";
+
+TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 1);
+  Serve(scenario);
+  const struct {
+    std::vector<std::string> args;
+    env_changes_t env;
+    std::string line;  // the log's last line; empty: not checked
+  } cases[] = {
+      {{}, {}, ""},
+      {{"bogus"}, {}, "fail: not_found_error"},
+      {{"Sync", "1", "2"}, {}, "fail: not_found_error"},
+      {{"sync"}, {}, "fail: parse <sync> (neither two bounds nor last=)"},
+      {{"sync", "2", "1"}, {}, "fail: parse <sync> (min-ts after max-ts)"},
+      {{"sync", "1", "2", "page=0"},
+       {},
+       "fail: parse <sync> (bad value of page)"},
+      {{"sync", "1", "2", "parallel=17"}, {}, ""},
+      {{"sync", "1", "2", "deadline=x"}, {}, ""},
+      {{"sync", "1", "2", "refresh=2"}, {}, ""},
+      {{"sync", "1", "2", "colour=red"},
+       {},
+       "fail: parse <sync> (unknown option colour)"},
+      {{"sync", "1", "2", "page=5", "page=6"}, {}, ""},
+      {{"sync", "1", "2", "distance=1"}, {}, ""},
+      {{"sync", "1", "2", "last=10"}, {}, ""},
+      {{"sync", "last=0"}, {}, ""},
+      {{"verify", "extra"}, {}, "fail: not_found_error"},
+      {{"sync", "100", "100"},
+       {{"ROOT_DIR", std::nullopt}},
+       "fail: getenv <ROOT_DIR> (not set)"},
+      {{"sync", "100", "100"},
+       {{"ROOT_DIR", ""}},
+       "fail: getenv <ROOT_DIR> (empty)"},
+      {{"sync", "100", "100"},
+       {{"ROOT_DIR", "relative/root"}},
+       "fail: getenv <ROOT_DIR> (not absolute: relative/root)"},
+      {{"verify"},
+       {{"ROOT_DIR", std::nullopt}},
+       "fail: getenv <ROOT_DIR> (not set)"},
+      {{"verify"},
+       {{"ROOT_DIR", "relative/root"}},
+       "fail: getenv <ROOT_DIR> (not absolute: relative/root)"},
+      {{"sync", "100", "100"},
+       {{"RPC_TARGET", std::nullopt}},
+       "fail: getenv <RPC_TARGET> (not set)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ExpectRun(Run(c.args, c.env), kUsage, 64);
+    const std::vector<log_line> log = Log();
+    if (!c.line.empty()) {
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log.back().message, c.line);
+      EXPECT_EQ(log.back().level, "ERROR");
+    }
+  }
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_FALSE(Exists(root_));
+  EXPECT_FALSE(Exists("relative"));
+}
+
+TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 2);
+  AddEventWithImages(scenario, 2, 101, 6);
+  AddEventWithImages(scenario, 3, 101, 0);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "101"}).status, 0);
+
+  // Verify needs no station.
+  ExpectRun(Run({"verify"}, {{"RPC_TARGET", std::nullopt}}),
+            "summary: events:3 intact:3 damaged:0 incomplete:0\n", 0);
+  for (const char* dir : {"100_1", "101_2", "101_3"}) {
+    const process_result check = RunProcess(
+        {"/bin/sh", "-c", "cd \"$0\" && sha256sum -c --strict .sha256",
+         root_ + "/" + dir});
+    EXPECT_EQ(check.status, 0) << dir << check.out << check.err;
+  }
+
+  ASSERT_TRUE(WriteFile(root_ + "/101_2/id_e2_type_4.jpeg", "jpeg 2/5"));
+  EXPECT_EQ(Run({"verify"}).status, 70);
+}
+
+TEST_F(ArchiveTest, SyncOverMutualTls) {
+  const test_pki& pki = TestPki();
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 2);
+  AddEventWithImages(scenario, 2, 101, 1);
+  Serve(scenario, {ReadPem(pki.server_cert_), ReadPem(pki.server_key_),
+                   ReadPem(pki.ca_)});
+  const env_changes_t tls = {{"RPC_TLS_CA_FILE", pki.ca_},
+                             {"RPC_TLS_CERT_FILE", pki.client_cert_},
+                             {"RPC_TLS_KEY_FILE", pki.client_key_}};
+  const process_result result = Run({"sync", "100", "101", "parallel=1"}, tls);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  ExpectOutput(result.out, {"exported 100_1", "exported 101_2"},
+               "seen:2 exported:2 skipped:0 failed:0 bytes:24");
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 101));
+
+  // Without a client certificate the station refuses the call.
+  const process_result refused =
+      Run({"sync", "100", "101"}, {{"RPC_TLS_CA_FILE", pki.ca_}});
+  EXPECT_EQ(refused.status, 70);
+  EXPECT_EQ(refused.err, "");
+}
+
+}  // namespace
+}  // namespace orvim_test

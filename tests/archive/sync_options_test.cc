@@ -1,0 +1,139 @@
+// The arguments of "sync": what each option means and every argument that
+// is refused.
+#include "archive/sync_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Ostrel::Support::Orvim::Archive {
+namespace {
+
+using args_t = std::vector<std::string>;
+
+const int64_t kNow = 1765000000;
+
+bool operator==(const sync_options& a, const sync_options& b) {
+  return a.from_ == b.from_ && a.to_ == b.to_ && a.lanes_ == b.lanes_ &&
+         a.plate_ == b.plate_ && a.distance_ == b.distance_ &&
+         a.page_ == b.page_ && a.parallel_ == b.parallel_ &&
+         a.deadline_ == b.deadline_ && a.refresh_ == b.refresh_;
+}
+
+// Options with the window [aFrom, aTo] and everything else at its default.
+sync_options Window(int64_t aFrom, int64_t aTo) {
+  sync_options options;
+  options.from_ = aFrom;
+  options.to_ = aTo;
+  return options;
+}
+
+TEST(SyncOptions, Accepted) {
+  const int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct accepted_case {
+    args_t args;
+    sync_options options;
+  };
+  std::vector<accepted_case> cases = {
+      {{"100", "200"}, Window(100, 200)},
+      {{"0", "9223372036854775807"}, Window(0, kMax)},
+      {{"7", "7"}, Window(7, 7)},
+      {{"007", "0010"}, Window(7, 10)},
+      {{"last=60"}, Window(kNow - 60, kNow)},
+      {{"last=1765000001"}, Window(0, kNow)},
+      {{"last=9223372036854775807"}, Window(0, kNow)},
+  };
+  sync_options all = Window(1, 2);
+  all.lanes_ = {"B", "A", "B"};
+  all.plate_ = "AB 123";
+  all.distance_ = 255;
+  all.page_ = 10000;
+  all.parallel_ = 16;
+  all.deadline_ = 86400;
+  all.refresh_ = true;
+  cases.push_back(
+      {{"1", "2", "lane=B", "plate=AB 123", "lane=A", "distance=255",
+        "page=10000", "parallel=16", "deadline=86400", "refresh=1", "lane=B"},
+       all});
+  sync_options least = Window(kNow - 5, kNow);
+  least.plate_ = "x";
+  least.distance_ = 0;
+  least.page_ = 1;
+  least.parallel_ = 1;
+  least.deadline_ = 1;
+  cases.push_back({{"page=1", "last=5", "parallel=1", "plate=x", "deadline=1",
+                    "distance=0"},
+                   least});
+  // The framework drops the blanks around '='.
+  sync_options blanks = Window(1, 2);
+  blanks.page_ = 9;
+  cases.push_back({{"1", "2", "page = 9"}, blanks});
+
+  for (const accepted_case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    sync_options options;
+    std::string problem;
+    ASSERT_TRUE(SyncOptions__Parse(c.args, kNow, &options, &problem))
+        << problem;
+    EXPECT_TRUE(options == c.options);
+  }
+}
+
+TEST(SyncOptions, Refused) {
+  const struct {
+    args_t args;
+    std::string problem;
+  } cases[] = {
+      {{}, "neither two bounds nor last="},
+      {{"100"}, "neither two bounds nor last="},
+      {{"100", "200", "300"}, "neither two bounds nor last="},
+      {{"100", "page=5", "200"}, "unknown option 200"},
+      {{"200", "100"}, "min-ts after max-ts"},
+      {{"-1", "100"}, "bad bound"},
+      {{"+1", "100"}, "bad bound"},
+      {{"1", "100x"}, "bad bound"},
+      {{"1", " 100"}, "bad bound"},
+      {{"1", ""}, "bad bound"},
+      {{"0", "9223372036854775808"}, "bad bound"},
+      {{"0", "99999999999999999999999"}, "bad bound"},
+      {{"last=60", "1", "2"}, "unknown option 1"},
+      {{"1", "2", "last=60"}, "last= together with bounds"},
+      {{"last=0"}, "bad value of last"},
+      {{"last=9223372036854775808"}, "bad value of last"},
+      {{"last=60", "last=60"}, "repeated option last"},
+      {{"1", "2", "page=0"}, "bad value of page"},
+      {{"1", "2", "page=10001"}, "bad value of page"},
+      {{"1", "2", "page=-5"}, "bad value of page"},
+      {{"1", "2", "page=5 "}, "bad value of page"},
+      {{"1", "2", "page=0x10"}, "bad value of page"},
+      {{"1", "2", "page=5", "page=5"}, "repeated option page"},
+      {{"1", "2", "parallel=0"}, "bad value of parallel"},
+      {{"1", "2", "parallel=17"}, "bad value of parallel"},
+      {{"1", "2", "deadline=0"}, "bad value of deadline"},
+      {{"1", "2", "deadline=86401"}, "bad value of deadline"},
+      {{"1", "2", "refresh=0"}, "bad value of refresh"},
+      {{"1", "2", "refresh=01"}, "bad value of refresh"},
+      {{"1", "2", "refresh=yes"}, "bad value of refresh"},
+      {{"1", "2", "page=3", "refresh"}, "empty value of refresh"},
+      {{"1", "2", "distance=3"}, "distance= without plate="},
+      {{"1", "2", "plate=A", "distance=256"}, "bad value of distance"},
+      {{"1", "2", "plate="}, "empty value of plate"},
+      {{"1", "2", "plate=A", "plate=B"}, "repeated option plate"},
+      {{"1", "2", "lane="}, "empty value of lane"},
+      {{"1", "2", "Lane=A"}, "unknown option Lane"},
+      {{"1", "2", "limit=3"}, "unknown option limit"},
+      {{"1", "2", "=3"}, "unknown option "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    sync_options options = Window(5, 6);
+    std::string problem;
+    EXPECT_FALSE(SyncOptions__Parse(c.args, kNow, &options, &problem));
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_TRUE(options == Window(5, 6)) << "changed although refused";
+  }
+}
+
+}  // namespace
+}  // namespace Ostrel::Support::Orvim::Archive

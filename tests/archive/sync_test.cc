@@ -1,0 +1,289 @@
+// sync against a simulated station: every event of the window once, the
+// tree load-events makes with a manifest per event, the calls that paging
+// needs, re-runs, and the failures that leave some events incomplete.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "src/orvim-proto/kelto.pb.h"
+#include "tests/archive/archive_fixture.h"
+
+namespace orvim_test {
+namespace {
+
+namespace kelto = com::orvimtek::kelto;
+
+// Seconds 100 to 103: one event in 100, three in 101 (more than a page of
+// 2), none in 102, two in 103; one more event in 104, outside the window.
+orvim::sim::Scenario SmallScenario() {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 2);
+  AddEventWithImages(scenario, 2, 101, 1);
+  AddEventWithImages(scenario, 3, 101, 6, "L2");
+  AddEventWithImages(scenario, 4, 101, 0);
+  AddEventWithImages(scenario, 5, 103, 3);
+  AddEventWithImages(scenario, 6, 103, 2, "L2");
+  AddEventWithImages(scenario, 7, 104, 1);
+  return scenario;
+}
+
+TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
+  const orvim::sim::Scenario scenario = SmallScenario();
+  Serve(scenario);
+  const process_result result =
+      Run({"sync", "100", "103", "page=2", "parallel=1"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  ExpectOutput(result.out,
+               {"exported 100_1", "exported 101_2", "exported 101_3",
+                "exported 101_4", "exported 103_5", "exported 103_6"},
+               "seen:6 exported:6 skipped:0 failed:0 bytes:112");
+
+  std::vector<std::string> temporary;
+  EXPECT_EQ(ReadTree(root_, &temporary), ExpectedTree(scenario, 100, 103));
+  EXPECT_TRUE(temporary.empty());
+
+  const std::vector<events_call> expected = {
+      {100, 103, 2}, {100, 101, 2},  {100, 100, 2},
+      {101, 101, 2}, {101, 101, 20}, {102, 103, 2},
+      {102, 102, 2}, {103, 103, 2},  {103, 103, 20}};
+  EXPECT_EQ(EventsCalls(), expected);
+  const std::map<uint64_t, int> once = {{1, 1}, {2, 1}, {3, 1},
+                                        {4, 1}, {5, 1}, {6, 1}};
+  EXPECT_EQ(ImageCalls(), once);
+
+  // Every events request: the window, the page, the deadline, a new uuid,
+  // every lane and no plate.
+  std::set<std::string> uuids;
+  for (const station_sim::recorded_request& r : Requests()) {
+    if (r.method != "GetLatestVehicleEvents") continue;
+    kelto::VehicleEventRequest request;
+    ASSERT_TRUE(request.ParseFromString(r.wire));
+    EXPECT_EQ(request.lanes_size(), 0);
+    EXPECT_FALSE(request.has_vrp());
+    EXPECT_FALSE(request.has_vrp_distance());
+    EXPECT_EQ(request.timeout(), 60u);
+    EXPECT_EQ(request.from().nanos(), 0);
+    EXPECT_EQ(request.to().nanos(), 0);
+    EXPECT_EQ(request.uuid().size(), 36u);
+    uuids.insert(request.uuid());
+  }
+  EXPECT_EQ(uuids.size(), expected.size());
+
+  // The same event files as load-events writes.
+  const std::string cliRoot = dir_.path() + "/cli";
+  process_result cli = RunProcess({ORVIM_CLI_PATH, "load-events", "103", "103"},
+                                  {{"ROOT_DIR", cliRoot},
+                                   {"RPC_TARGET", target_},
+                                   {"JOTRA_LOG_FILE", log_}});
+  ExpectRun(cli, "", 0);
+  for (const char* path : {"103_5/event.json", "103_5/id_e5_type_0.jpeg",
+                           "103_5/id_e5_type_2.jpeg"}) {
+    EXPECT_EQ(ReadFile(root_ + "/" + path), ReadFile(cliRoot + "/" + path))
+        << path;
+  }
+}
+
+TEST_F(ArchiveTest, SyncSendsTheFiltersAsked) {
+  orvim::sim::Scenario scenario = SmallScenario();
+  Serve(scenario);
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lanes;
+    const char* vrp;  // nullptr: absent
+    int distance;     // -1: absent
+    unsigned timeout;
+    std::string lines;
+  } cases[] = {
+      {{"lane=L2", "plate=AB 1", "deadline=7"},
+       {"L2"},
+       "AB 1",
+       -1,
+       7,
+       "exported 101_3\nexported 103_6\n"},
+      {{"lane=L2", "lane=PI-PL-W1", "plate=X", "distance=3"},
+       {"L2", "PI-PL-W1"},
+       "X",
+       3,
+       60,
+       "exported 100_1\nexported 101_2\nexported 101_3\nexported 101_4\n"
+       "exported 103_5\nexported 103_6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const size_t before = Requests().size();
+    std::vector<std::string> args = {"sync", "100", "103", "parallel=1",
+                                     "refresh=1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const process_result result = Run(args);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.substr(0, c.lines.size()), c.lines);
+    const station_sim::recorded_request r = Requests().at(before);
+    ASSERT_EQ(r.method, "GetLatestVehicleEvents");
+    kelto::VehicleEventRequest request;
+    ASSERT_TRUE(request.ParseFromString(r.wire));
+    EXPECT_EQ(std::vector<std::string>(request.lanes().begin(),
+                                       request.lanes().end()),
+              c.lanes);
+    EXPECT_EQ(request.vrp(), c.vrp);
+    EXPECT_EQ(request.has_vrp_distance(), c.distance >= 0);
+    if (c.distance >= 0) {
+      EXPECT_EQ(request.vrp_distance(), static_cast<unsigned>(c.distance));
+    }
+    EXPECT_EQ(request.timeout(), c.timeout);
+    EXPECT_EQ(request.limit(), 500u);
+  }
+}
+
+TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
+  const orvim::sim::Scenario scenario = SmallScenario();
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "104"}).status, 0);
+  const tree_t first = ReadTree(root_);
+  const size_t before = Requests().size();
+
+  const process_result again = Run({"sync", "100", "104", "parallel=1"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  ExpectOutput(
+      again.out,
+      {"skipped 100_1", "skipped 101_2", "skipped 101_3", "skipped 101_4",
+       "skipped 103_5", "skipped 103_6", "skipped 104_7"},
+      "seen:7 exported:0 skipped:7 failed:0 bytes:0");
+  for (size_t i = before; i < Requests().size(); ++i) {
+    EXPECT_EQ(Requests()[i].method, "GetLatestVehicleEvents");
+  }
+  EXPECT_EQ(ReadTree(root_), first);
+
+  // refresh=1 asks for every event's images again; a file changed in the
+  // meantime is written anew.
+  ASSERT_TRUE(WriteFile(root_ + "/101_3/id_e3_type_5.jpeg", "changed"));
+  const std::map<uint64_t, int> before_refresh = ImageCalls();
+  const process_result refreshed =
+      Run({"sync", "100", "104", "refresh=1", "parallel=1"});
+  EXPECT_EQ(refreshed.status, 0);
+  ExpectOutput(
+      refreshed.out,
+      {"exported 100_1", "exported 101_2", "exported 101_3", "exported 101_4",
+       "exported 103_5", "exported 103_6", "exported 104_7"},
+      "seen:7 exported:7 skipped:0 failed:0 bytes:120");
+  EXPECT_EQ(ReadTree(root_), first);
+  for (const auto& [id, count] : ImageCalls()) {
+    EXPECT_EQ(count, before_refresh.at(id) + 1) << id;
+  }
+}
+
+TEST_F(ArchiveTest, ACrowdedSecondFailsAloneAndTheRunEnds70) {
+  // page=1: second 101 holds three events, asked again with a limit of 10;
+  // second 102 holds eleven, more than ten pages.
+  orvim::sim::Scenario scenario = SmallScenario();
+  for (uint64_t id = 20; id < 31; ++id)
+    AddEventWithImages(scenario, id, 102, 1);
+  Serve(scenario);
+  const process_result result =
+      Run({"sync", "100", "103", "page=1", "parallel=1"});
+  EXPECT_EQ(result.status, 70);
+  EXPECT_EQ(result.err, "");
+  ExpectOutput(result.out,
+               {"exported 100_1", "exported 101_2", "exported 101_3",
+                "exported 101_4", "exported 103_5", "exported 103_6"},
+               "seen:6 exported:6 skipped:0 failed:0 bytes:112");
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 103, {102}));
+  EXPECT_EQ(CountMessage(Log(),
+                         "fail: GetLatestVehicleEvents <102> (more "
+                         "than 10 events in one second)"),
+            1);
+}
+
+TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
+  orvim::sim::Scenario scenario = SmallScenario();
+  orvim::sim::Fault* fault = scenario.add_faults();
+  fault->set_method("LoadVehicleEventImages");
+  fault->set_code(orvim::sim::UNAVAILABLE);
+  fault->set_message("camera offline");
+  fault->set_event_id(3);
+  // An image id that would lead out of the event directory.
+  AddImage(AddEventWithImages(scenario, 8, 103, 1), "../x", 1, "evil");
+  Serve(scenario);
+  // A link in the place of an event's directory is not followed.
+  const std::string outside = dir_.path() + "/outside";
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (root_ + "/100_1").c_str()), 0);
+
+  const process_result result = Run({"sync", "100", "103", "parallel=1"});
+  EXPECT_EQ(result.status, 70);
+  EXPECT_EQ(result.err, "");
+  ExpectOutput(
+      result.out,
+      {"failed 100_1", "exported 101_2", "failed 101_3", "exported 101_4",
+       "exported 103_5", "exported 103_6", "failed 103_8"},
+      "seen:7 exported:4 skipped:0 failed:3 bytes:48");
+  EXPECT_EQ(ListDirectory(outside), std::vector<std::string>{});
+  EXPECT_EQ(CountMessage(Log(),
+                         "fail: LoadVehicleEventImages error-code <14> "
+                         "(error-text:<camera offline>, error-info:<>)"),
+            1);
+  EXPECT_EQ(CountMessage(Log(), "fail: image id <../x>"), 1);
+  EXPECT_FALSE(Exists(root_ + "/101_3/.sha256"));
+  EXPECT_FALSE(Exists("/x_type_1.jpeg"));
+
+  // Without the faults, the next run completes exactly the failed events;
+  // the complete ones are reported as they are found, before the others.
+  ASSERT_EQ(unlink((root_ + "/100_1").c_str()), 0);
+  scenario.clear_faults();
+  scenario.mutable_events()->RemoveLast();
+  Serve(scenario);
+  const process_result next = Run({"sync", "100", "103", "parallel=1"});
+  EXPECT_EQ(next.status, 0);
+  ExpectOutput(next.out,
+               {"exported 100_1", "skipped 101_2", "exported 101_3",
+                "skipped 101_4", "skipped 103_5", "skipped 103_6"},
+               "seen:6 exported:2 skipped:4 failed:0 bytes:64", true);
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 103));
+}
+
+TEST_F(ArchiveTest, AStalledImageCallEndsAtTheDeadline) {
+  orvim::sim::Scenario scenario = SmallScenario();
+  orvim::sim::Fault* fault = scenario.add_faults();
+  fault->set_method("LoadVehicleEventImages");
+  fault->set_event_id(5);
+  fault->set_delay_ms(30000);
+  Serve(scenario);
+  const auto start = std::chrono::steady_clock::now();
+  const process_result result = Run({"sync", "100", "103", "deadline=1"});
+  // A hang would take the 30 s of the delay.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_EQ(result.status, 70);
+  ExpectOutput(result.out,
+               {"exported 100_1", "exported 101_2", "exported 101_3",
+                "exported 101_4", "failed 103_5", "exported 103_6"},
+               "seen:6 exported:5 skipped:0 failed:1 bytes:88", true);
+  EXPECT_EQ(CountMessage(Log(),
+                         "fail: LoadVehicleEventImages error-code <4> "
+                         "(error-text:<Deadline Exceeded>, error-info:<>)"),
+            1);
+  station_.reset();  // ends the delay at once
+}
+
+TEST_F(ArchiveTest, AFailedEventsCallStopsTheRun) {
+  orvim::sim::Scenario scenario = SmallScenario();
+  orvim::sim::Fault* fault = scenario.add_faults();
+  fault->set_method("GetLatestVehicleEvents");
+  fault->set_code(orvim::sim::INTERNAL);
+  fault->set_message("database down");
+  Serve(scenario);
+  const process_result result = Run({"sync", "100", "103"});
+  EXPECT_EQ(result.status, 70);
+  EXPECT_EQ(result.err, "");
+  ExpectOutput(result.out, {}, "seen:0 exported:0 skipped:0 failed:0 bytes:0");
+  EXPECT_EQ(EventsCalls().size(), 1u);
+  EXPECT_TRUE(ImageCalls().empty());
+}
+
+}  // namespace
+}  // namespace orvim_test
