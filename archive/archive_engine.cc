@@ -65,7 +65,7 @@ cli_response _T_verify(const cli_request& aRequest) {
   aRequest.assert_arg(0, "verify");
   std::string rootPath;
   if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
-  return cli_response(Verify__Run(rootPath), "", "");
+  return cli_response(Verify__Run(rootPath, stdout), "", "");
 }
 
 }  // namespace

@@ -97,7 +97,10 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
   }
 
   ASSERT_TRUE(WriteFile(root_ + "/101_2/id_e2_type_4.jpeg", "jpeg 2/5"));
-  EXPECT_EQ(Run({"verify"}).status, 70);
+  ExpectRun(Run({"verify"}),
+            "mismatch 101_2/id_e2_type_4.jpeg\n"
+            "summary: events:3 intact:2 damaged:1 incomplete:0\n",
+            70);
 }
 
 TEST_F(ArchiveTest, SyncOverMutualTls) {

@@ -208,6 +208,8 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   fault->set_event_id(3);
   // An image id that would lead out of the event directory.
   AddImage(AddEventWithImages(scenario, 8, 103, 1), "../x", 1, "evil");
+  // One whose file name a manifest cannot hold.
+  AddImage(AddEventWithImages(scenario, 9, 103, 0), "a\\b", 1, "odd");
   Serve(scenario);
   // A link in the place of an event's directory is not followed.
   const std::string outside = dir_.path() + "/outside";
@@ -221,14 +223,16 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   ExpectOutput(
       result.out,
       {"failed 100_1", "exported 101_2", "failed 101_3", "exported 101_4",
-       "exported 103_5", "exported 103_6", "failed 103_8"},
-      "seen:7 exported:4 skipped:0 failed:3 bytes:48");
+       "exported 103_5", "exported 103_6", "failed 103_8", "failed 103_9"},
+      "seen:8 exported:4 skipped:0 failed:4 bytes:48");
   EXPECT_EQ(ListDirectory(outside), std::vector<std::string>{});
   EXPECT_EQ(CountMessage(Log(),
                          "fail: LoadVehicleEventImages error-code <14> "
                          "(error-text:<camera offline>, error-info:<>)"),
             1);
   EXPECT_EQ(CountMessage(Log(), "fail: image id <../x>"), 1);
+  EXPECT_EQ(CountMessage(Log(), "fail: image id <a\\b> (not in a manifest)"),
+            1);
   EXPECT_FALSE(Exists(root_ + "/101_3/.sha256"));
   EXPECT_FALSE(Exists("/x_type_1.jpeg"));
 
@@ -236,6 +240,7 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   // the complete ones are reported as they are found, before the others.
   ASSERT_EQ(unlink((root_ + "/100_1").c_str()), 0);
   scenario.clear_faults();
+  scenario.mutable_events()->RemoveLast();
   scenario.mutable_events()->RemoveLast();
   Serve(scenario);
   const process_result next = Run({"sync", "100", "103", "parallel=1"});

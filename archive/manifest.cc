@@ -1,0 +1,197 @@
+#include "archive/manifest.h"
+
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "core/errors.h"
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace {
+
+constexpr size_t kBlockSize = 1 << 20;
+constexpr size_t kMaxManifestSize = 16 << 20;
+constexpr size_t kDigestSize = 64;
+const char kSeparator[] = "  ";
+// What a name never holds: '/' and NUL cannot be in a file name, and
+// `sha256sum` escapes the others.
+constexpr std::string_view kForbidden("/\\\r\n\0", 5);
+
+// One SHA-256 computation, fed block by block.
+class sha256_context {
+ public:
+  sha256_context() : ctx_(EVP_MD_CTX_new()) {
+    if (ctx_ == nullptr) fail("EVP_MD_CTX_new");
+    if (EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) {
+      fail("EVP_DigestInit_ex");
+    }
+  }
+  ~sha256_context() { EVP_MD_CTX_free(ctx_); }
+  sha256_context(const sha256_context&) = delete;
+  sha256_context& operator=(const sha256_context&) = delete;
+
+  void update(const void* aData, size_t aSize) {
+    if (EVP_DigestUpdate(ctx_, aData, aSize) != 1) fail("EVP_DigestUpdate");
+  }
+
+  // Returns the digest of everything fed so far, in hexadecimal.
+  std::string finish() {
+    static const char kHex[] = "0123456789abcdef";
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(ctx_, digest, &size) != 1) {
+      fail("EVP_DigestFinal_ex");
+    }
+    std::string text;
+    for (unsigned int i = 0; i < size; ++i) {
+      text += kHex[digest[i] >> 4];
+      text += kHex[digest[i] & 0xf];
+    }
+    return text;
+  }
+
+ private:
+  [[noreturn]] static void fail(const char* aCall) {
+    LOG_WRITE(LOG_ERROR, "fail: %s <sha256> (openssl-error:%lu)", aCall,
+              ERR_get_error());
+    throw internal_error();
+  }
+
+  EVP_MD_CTX* const ctx_;
+};
+
+// Reads the open file aFd (see _T_read_blocks).
+bool _T_read_open(int aFd, size_t aMaxSize,
+                  const std::function<void(const char*, size_t)>& aConsume) {
+  struct stat st;
+  if (fstat(aFd, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return false;
+  }
+  const std::unique_ptr<char[]> block(new char[kBlockSize]);
+  size_t total = 0;
+  for (;;) {
+    const ssize_t got = read(aFd, block.get(), kBlockSize);
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    total += static_cast<size_t>(got);
+    if (total > aMaxSize) {
+      errno = EFBIG;
+      return false;
+    }
+    aConsume(block.get(), static_cast<size_t>(got));
+  }
+}
+
+// Reads the regular file aName of the directory aDirFd once, without
+// following a link, handing every block read to aConsume. A file over
+// aMaxSize bytes is refused with EFBIG. Returns false with errno set when
+// the file cannot be opened or read.
+bool _T_read_blocks(int aDirFd, const std::string& aName, size_t aMaxSize,
+                    const std::function<void(const char*, size_t)>& aConsume) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  const int fd = openat(aDirFd, aName.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool done = _T_read_open(fd, aMaxSize, aConsume);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return done;
+}
+
+bool _T_is_digest(std::string_view aText) {
+  return aText.size() == kDigestSize &&
+         std::all_of(aText.begin(), aText.end(), [](char aChar) {
+           return (aChar >= '0' && aChar <= '9') ||
+                  (aChar >= 'a' && aChar <= 'f');
+         });
+}
+
+}  // namespace
+
+const char kManifestName[] = ".sha256";
+
+std::string Manifest__Digest(const void* aData, size_t aSize) {
+  sha256_context context;
+  context.update(aData, aSize);
+  return context.finish();
+}
+
+bool Manifest__DigestFile(int aDirFd, const std::string& aName,
+                          std::string* aDigest) {
+  sha256_context context;
+  const bool done = _T_read_blocks(aDirFd, aName, SIZE_MAX,
+                                   [&context](const char* aData, size_t aSize) {
+                                     context.update(aData, aSize);
+                                   });
+  if (done) *aDigest = context.finish();
+  return done;
+}
+
+bool Manifest__Read(int aDirFd, std::string* aText) {
+  std::string text;
+  const bool done = _T_read_blocks(
+      aDirFd, kManifestName, kMaxManifestSize,
+      [&text](const char* aData, size_t aSize) { text.append(aData, aSize); });
+  if (done) *aText = std::move(text);
+  return done;
+}
+
+bool Manifest__NameFits(const std::string& aName) {
+  return !aName.empty() && aName.find_first_of(kForbidden) == std::string::npos;
+}
+
+std::string Manifest__Compose(std::vector<manifest_entry> aEntries) {
+  std::sort(aEntries.begin(), aEntries.end(),
+            [](const manifest_entry& aLeft, const manifest_entry& aRight) {
+              return aLeft.name_ < aRight.name_;
+            });
+  std::string text;
+  for (const manifest_entry& entry : aEntries) {
+    text += entry.digest_ + kSeparator + entry.name_ + "\n";
+  }
+  return text;
+}
+
+bool Manifest__Parse(const std::string& aText,
+                     std::vector<manifest_entry>* aEntries) {
+  const size_t nameOffset = kDigestSize + sizeof kSeparator - 1;
+  std::vector<manifest_entry> entries;
+  std::set<std::string> names;
+  size_t begin = 0;
+  while (begin < aText.size()) {
+    const size_t end = aText.find('\n', begin);
+    if (end == std::string::npos || end - begin <= nameOffset) return false;
+    const std::string_view line(aText.data() + begin, end - begin);
+    manifest_entry entry{std::string(line.substr(nameOffset)),
+                         std::string(line.substr(0, kDigestSize))};
+    if (!_T_is_digest(entry.digest_) ||
+        line.substr(kDigestSize, nameOffset - kDigestSize) != kSeparator ||
+        !Manifest__NameFits(entry.name_) || !names.insert(entry.name_).second) {
+      return false;
+    }
+    entries.push_back(std::move(entry));
+    begin = end + 1;
+  }
+  if (entries.empty()) return false;
+  *aEntries = std::move(entries);
+  return true;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

@@ -1,0 +1,228 @@
+#include "archive/verify.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "archive/manifest.h"
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace {
+
+constexpr int kStatusIntact = 0;
+constexpr int kStatusFailed = 70;
+
+using dir_up_t = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+enum class event_state { kIntact, kDamaged, kIncomplete };
+
+bool _T_is_decimal(const std::string& aText) {
+  return !aText.empty() &&
+         aText.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// True when aName is "<seconds>_<id>": decimal digits, a '-' allowed before
+// the seconds.
+bool _T_is_event_name(const std::string& aName) {
+  const size_t separator = aName.find('_');
+  if (separator == std::string::npos) return false;
+  const size_t seconds = aName[0] == '-' ? 1 : 0;
+  return _T_is_decimal(aName.substr(seconds, separator - seconds)) &&
+         _T_is_decimal(aName.substr(separator + 1));
+}
+
+// Opens the directory aName relative to aAtFd with aFlags added; null, with
+// errno set, when it cannot.
+dir_up_t _T_open_dir(int aAtFd, const char* aName, int aFlags) {
+  const int fd =
+      openat(aAtFd, aName, O_RDONLY | O_DIRECTORY | O_CLOEXEC | aFlags);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr && fd >= 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return dir_up_t(dir, closedir);
+}
+
+// Stores in *aNames the names of aDir that have no leading dot, sorted
+// byte-wise. Returns false, with errno set, when the directory cannot be
+// read.
+bool _T_list(DIR* aDir, std::vector<std::string>* aNames) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(aDir);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] != '.') aNames->push_back(entry->d_name);
+  }
+  if (errno != 0) return false;
+  std::sort(aNames->begin(), aNames->end());
+  return true;
+}
+
+// Why a file cannot be checked, for the log.
+const char* _T_reason(int aError) {
+  return aError == EINVAL ? "not a regular file" : strerror(aError);
+}
+
+// One run over a root: checks its event directories one by one, writing
+// their problems and counting them.
+class archive_check {
+ public:
+  archive_check(const std::string& aRoot, FILE* aOut)
+      : root_(aRoot), out_(aOut) {}
+
+  // Checks the entry aName of the root open as aRootFd, when it is an event
+  // directory.
+  void entry(int aRootFd, const std::string& aName) {
+    if (!_T_is_event_name(aName)) return;
+    struct stat st;
+    // An entry that cannot be examined is checked, and reported if it
+    // cannot be read either; one removed since the listing is left out.
+    if (fstatat(aRootFd, aName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return;
+    } else if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) {
+      return;
+    }
+    ++events_;
+    switch (event(aRootFd, aName)) {
+      case event_state::kIntact:
+        ++intact_;
+        break;
+      case event_state::kDamaged:
+        ++damaged_;
+        break;
+      case event_state::kIncomplete:
+        ++incomplete_;
+        break;
+    }
+  }
+
+  // Writes the summary line, logs the run's result and returns its status.
+  int finish() {
+    char line[160];
+    snprintf(line, sizeof line,
+             "summary: events:%llu intact:%llu damaged:%llu incomplete:%llu\n",
+             events_, intact_, damaged_, incomplete_);
+    fputs(line, out_);
+    fflush(out_);
+    LOG_WRITE(LOG_INFO,
+              "done: verify <%s> (events:%llu, intact:%llu, damaged:%llu, "
+              "incomplete:%llu)",
+              root_.c_str(), events_, intact_, damaged_, incomplete_);
+    return damaged_ == 0 && incomplete_ == 0 ? kStatusIntact : kStatusFailed;
+  }
+
+ private:
+  // Checks the event directory aDir, writing its problems.
+  event_state event(int aRootFd, const std::string& aDir) {
+    const dir_up_t dir = _T_open_dir(aRootFd, aDir.c_str(), O_NOFOLLOW);
+    if (!dir) {
+      if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) {
+        put("incomplete", aDir);
+        return event_state::kIncomplete;
+      }
+      return unreadable(aDir, errno);
+    }
+    const int dirFd = dirfd(dir.get());
+    std::string text;
+    if (!Manifest__Read(dirFd, &text)) {
+      if (errno == ENOENT) {
+        put("incomplete", aDir);
+        return event_state::kIncomplete;
+      }
+      return unreadable(aDir + "/" + kManifestName, errno);
+    }
+    std::vector<manifest_entry> entries;
+    if (!Manifest__Parse(text, &entries)) {
+      LOG_WRITE(LOG_WARNING, "fail: parse <%s/%s/%s>", root_.c_str(),
+                aDir.c_str(), kManifestName);
+      put("malformed", aDir + "/" + kManifestName);
+      return event_state::kDamaged;
+    }
+    std::vector<std::string> present;
+    if (!_T_list(dir.get(), &present)) return unreadable(aDir, errno);
+    return files(dirFd, aDir, entries, present);
+  }
+
+  // Checks the listed files aEntries and the names present in the
+  // directory aDir, open as aDirFd, in order of their names.
+  event_state files(int aDirFd, const std::string& aDir,
+                    const std::vector<manifest_entry>& aEntries,
+                    const std::vector<std::string>& aPresent) {
+    std::map<std::string, const manifest_entry*> names;
+    for (const std::string& name : aPresent) names[name] = nullptr;
+    for (const manifest_entry& entry : aEntries) names[entry.name_] = &entry;
+    event_state state = event_state::kIntact;
+    for (const auto& [name, listed] : names) {
+      const std::string path = aDir + "/" + name;
+      std::string digest;
+      if (listed == nullptr) {
+        put("unlisted", path);
+      } else if (!Manifest__DigestFile(aDirFd, name, &digest)) {
+        if (errno == ENOENT) {
+          put("missing", path);
+        } else {
+          unreadable(path, errno);
+        }
+      } else if (digest != listed->digest_) {
+        LOG_WRITE(LOG_WARNING, "fail: verify <%s/%s> (expected:%s, actual:%s)",
+                  root_.c_str(), path.c_str(), listed->digest_.c_str(),
+                  digest.c_str());
+        put("mismatch", path);
+      } else {
+        continue;
+      }
+      state = event_state::kDamaged;
+    }
+    return state;
+  }
+
+  // Reports that aPath, under the root, cannot be read (errno aError).
+  event_state unreadable(const std::string& aPath, int aError) {
+    LOG_WRITE(LOG_ERROR, "fail: open <%s/%s> (%s)", root_.c_str(),
+              aPath.c_str(), _T_reason(aError));
+    put("unreadable", aPath);
+    return event_state::kDamaged;
+  }
+
+  // Writes the line "<aKind> <aPath>" in one write.
+  void put(const char* aKind, const std::string& aPath) {
+    const std::string line = std::string(aKind) + " " + aPath + "\n";
+    fwrite(line.data(), 1, line.size(), out_);
+  }
+
+  const std::string root_;
+  FILE* const out_;
+  unsigned long long events_ = 0;
+  unsigned long long intact_ = 0;
+  unsigned long long damaged_ = 0;
+  unsigned long long incomplete_ = 0;
+};
+
+}  // namespace
+
+int Verify__Run(const std::string& aRoot, FILE* aOut) {
+  const dir_up_t root = _T_open_dir(AT_FDCWD, aRoot.c_str(), 0);
+  std::vector<std::string> names;
+  if (!root || !_T_list(root.get(), &names)) {
+    LOG_WRITE(LOG_ERROR, "fail: opendir <%s> (%s)", aRoot.c_str(),
+              strerror(errno));
+    return kStatusFailed;
+  }
+  archive_check check(aRoot, aOut);
+  for (const std::string& name : names) check.entry(dirfd(root.get()), name);
+  return check.finish();
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive
