@@ -114,10 +114,8 @@ TEST_F(ArchiveTest, SyncOverMutualTls) {
                              {"RPC_TLS_CERT_FILE", pki.client_cert_},
                              {"RPC_TLS_KEY_FILE", pki.client_key_}};
   const process_result result = Run({"sync", "100", "101", "parallel=1"}, tls);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(result.out, {"exported 100_1", "exported 101_2"},
-               "seen:2 exported:2 skipped:0 failed:0 bytes:24");
+  ExpectSync(result, 0, {"exported 100_1", "exported 101_2"},
+             "seen:2 exported:2 skipped:0 failed:0 bytes:24");
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 101));
 
   // Without a client certificate the station refuses the call.

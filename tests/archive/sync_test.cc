@@ -31,17 +31,19 @@ orvim::sim::Scenario SmallScenario() {
   return scenario;
 }
 
+// What a run that exports the window [100, 103] of SmallScenario prints.
+const std::vector<std::string> kSmallWindowLines = {
+    "exported 100_1", "exported 101_2", "exported 101_3",
+    "exported 101_4", "exported 103_5", "exported 103_6"};
+const char kSmallWindowCounts[] =
+    "seen:6 exported:6 skipped:0 failed:0 bytes:112";
+
 TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
   const orvim::sim::Scenario scenario = SmallScenario();
   Serve(scenario);
   const process_result result =
       Run({"sync", "100", "103", "page=2", "parallel=1"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(result.out,
-               {"exported 100_1", "exported 101_2", "exported 101_3",
-                "exported 101_4", "exported 103_5", "exported 103_6"},
-               "seen:6 exported:6 skipped:0 failed:0 bytes:112");
+  ExpectSync(result, 0, kSmallWindowLines, kSmallWindowCounts);
 
   std::vector<std::string> temporary;
   EXPECT_EQ(ReadTree(root_, &temporary), ExpectedTree(scenario, 100, 103));
@@ -147,10 +149,8 @@ TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
   const size_t before = Requests().size();
 
   const process_result again = Run({"sync", "100", "104", "parallel=1"});
-  EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.err, "");
-  ExpectOutput(
-      again.out,
+  ExpectSync(
+      again, 0,
       {"skipped 100_1", "skipped 101_2", "skipped 101_3", "skipped 101_4",
        "skipped 103_5", "skipped 103_6", "skipped 104_7"},
       "seen:7 exported:0 skipped:7 failed:0 bytes:0");
@@ -165,9 +165,8 @@ TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
   const std::map<uint64_t, int> before_refresh = ImageCalls();
   const process_result refreshed =
       Run({"sync", "100", "104", "refresh=1", "parallel=1"});
-  EXPECT_EQ(refreshed.status, 0);
-  ExpectOutput(
-      refreshed.out,
+  ExpectSync(
+      refreshed, 0,
       {"exported 100_1", "exported 101_2", "exported 101_3", "exported 101_4",
        "exported 103_5", "exported 103_6", "exported 104_7"},
       "seen:7 exported:7 skipped:0 failed:0 bytes:120");
@@ -186,12 +185,7 @@ TEST_F(ArchiveTest, ACrowdedSecondFailsAloneAndTheRunEnds70) {
   Serve(scenario);
   const process_result result =
       Run({"sync", "100", "103", "page=1", "parallel=1"});
-  EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(result.out,
-               {"exported 100_1", "exported 101_2", "exported 101_3",
-                "exported 101_4", "exported 103_5", "exported 103_6"},
-               "seen:6 exported:6 skipped:0 failed:0 bytes:112");
+  ExpectSync(result, 70, kSmallWindowLines, kSmallWindowCounts);
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 103, {102}));
   EXPECT_EQ(CountMessage(Log(),
                          "fail: GetLatestVehicleEvents <102> (more "
@@ -218,10 +212,8 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   ASSERT_EQ(symlink(outside.c_str(), (root_ + "/100_1").c_str()), 0);
 
   const process_result result = Run({"sync", "100", "103", "parallel=1"});
-  EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(
-      result.out,
+  ExpectSync(
+      result, 70,
       {"failed 100_1", "exported 101_2", "failed 101_3", "exported 101_4",
        "exported 103_5", "exported 103_6", "failed 103_8", "failed 103_9"},
       "seen:8 exported:4 skipped:0 failed:4 bytes:48");
@@ -244,11 +236,10 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   scenario.mutable_events()->RemoveLast();
   Serve(scenario);
   const process_result next = Run({"sync", "100", "103", "parallel=1"});
-  EXPECT_EQ(next.status, 0);
-  ExpectOutput(next.out,
-               {"exported 100_1", "skipped 101_2", "exported 101_3",
-                "skipped 101_4", "skipped 103_5", "skipped 103_6"},
-               "seen:6 exported:2 skipped:4 failed:0 bytes:64", true);
+  ExpectSync(next, 0,
+             {"exported 100_1", "skipped 101_2", "exported 101_3",
+              "skipped 101_4", "skipped 103_5", "skipped 103_6"},
+             "seen:6 exported:2 skipped:4 failed:0 bytes:64", true);
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 103));
 }
 
@@ -263,11 +254,10 @@ TEST_F(ArchiveTest, AStalledImageCallEndsAtTheDeadline) {
   const process_result result = Run({"sync", "100", "103", "deadline=1"});
   // A hang would take the 30 s of the delay.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-  EXPECT_EQ(result.status, 70);
-  ExpectOutput(result.out,
-               {"exported 100_1", "exported 101_2", "exported 101_3",
-                "exported 101_4", "failed 103_5", "exported 103_6"},
-               "seen:6 exported:5 skipped:0 failed:1 bytes:88", true);
+  ExpectSync(result, 70,
+             {"exported 100_1", "exported 101_2", "exported 101_3",
+              "exported 101_4", "failed 103_5", "exported 103_6"},
+             "seen:6 exported:5 skipped:0 failed:1 bytes:88", true);
   EXPECT_EQ(CountMessage(Log(),
                          "fail: LoadVehicleEventImages error-code <4> "
                          "(error-text:<Deadline Exceeded>, error-info:<>)"),
@@ -283,9 +273,7 @@ TEST_F(ArchiveTest, AFailedEventsCallStopsTheRun) {
   fault->set_message("database down");
   Serve(scenario);
   const process_result result = Run({"sync", "100", "103"});
-  EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(result.out, {}, "seen:0 exported:0 skipped:0 failed:0 bytes:0");
+  ExpectSync(result, 70, {}, "seen:0 exported:0 skipped:0 failed:0 bytes:0");
   EXPECT_EQ(EventsCalls().size(), 1u);
   EXPECT_TRUE(ImageCalls().empty());
 }
