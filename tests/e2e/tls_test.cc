@@ -205,6 +205,8 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        "fail: getenv <RPC_TLS_CA_FILE> (path:" + tooLarge +
            ", reason:larger than 1 MiB)",
        true},
+      // A regular file whose size (0) says nothing of what a read returns,
+      // as with a file that grows while it is read.
       {"CA file longer than its size says",
        sk::tls,
        {{"RPC_TLS_CA_FILE", "/proc/self/pagemap"}},
