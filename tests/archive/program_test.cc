@@ -25,7 +25,7 @@ TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {
     env_changes_t env;
     std::string line;  // the log's last line; empty: not checked
   } cases[] = {
-      {{}, {}, ""},
+      {{}, {}, "fail: not_found_error"},
       {{"bogus"}, {}, "fail: not_found_error"},
       {{"Sync", "1", "2"}, {}, "fail: not_found_error"},
       {{"sync"}, {}, "fail: parse <sync> (neither two bounds nor last=)"},
@@ -43,7 +43,7 @@ TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {
       {{"sync", "1", "2", "distance=1"}, {}, ""},
       {{"sync", "1", "2", "last=10"}, {}, ""},
       {{"sync", "last=0"}, {}, ""},
-      {{"verify", "extra"}, {}, "fail: not_found_error"},
+      {{"verify", "extra"}, {}, "fail: parse <verify> (an argument given)"},
       {{"sync", "100", "100"},
        {{"ROOT_DIR", std::nullopt}},
        "fail: getenv <ROOT_DIR> (not set)"},
