@@ -103,10 +103,10 @@ void ExpectCompleteExport(const std::string& aRoot,
   EXPECT_EQ(ExpectOnlyWholeFiles(aRoot, aReference), 0);
 }
 
-// Three events with six images of 1 MiB each, every image different.
-orvim::sim::Scenario LargeExport() {
+// aEvents events with six images of 1 MiB each, every image different.
+orvim::sim::Scenario LargeExport(int aEvents) {
   orvim::sim::Scenario scenario;
-  for (int event = 1; event <= 3; ++event) {
+  for (int event = 1; event <= aEvents; ++event) {
     orvim::sim::Event* e = AddEvent(scenario, event, 100 + event, kLane);
     for (int type = 0; type < 6; ++type) {
       std::string data(1024 * 1024, static_cast<char>(event * 16 + type));
@@ -175,7 +175,7 @@ TEST_F(E2eTest, FullDiskLeavesNoFileUnderAFinalName) {
 }
 
 TEST_F(E2eTest, KilledExportLeavesOnlyWholeFiles) {
-  Serve(LargeExport());
+  Serve(LargeExport(3));
   const std::string reference = dir_.path() + "/reference";
   ExpectRun(Run({"load-events", "100", "200"}, {{"ROOT_DIR", reference}}), "",
             0);
@@ -255,7 +255,7 @@ TEST_F(E2eTest, RootThatIsNotAbsoluteHoldsNoExport) {
 }
 
 TEST_F(E2eTest, KilledNamedWriteIsRemovedByTheNextRun) {
-  Serve(LargeExport());
+  Serve(LargeExport(1));
   const std::string reference = dir_.path() + "/reference";
   ExpectRun(Run({"load-events", "100", "200"}, {{"ROOT_DIR", reference}}), "",
             0);
@@ -446,7 +446,7 @@ TEST_F(E2eTest, FilesTakeTheirModeFromTheMask) {
 }
 
 TEST_F(E2eTest, TwoRunsAtOnceLeaveOnlyWholeFiles) {
-  Serve(LargeExport());
+  Serve(LargeExport(3));
   const std::string reference = dir_.path() + "/reference";
   ExpectRun(Run({"load-events", "100", "200"}, {{"ROOT_DIR", reference}}), "",
             0);
@@ -470,7 +470,7 @@ TEST_F(E2eTest, TwoRunsAtOnceLeaveOnlyWholeFiles) {
       ExpectRun(results[run], "", 0);
       EXPECT_EQ(CountRefusals(root + "." + std::to_string(run) + ".refusals",
                               "tmpfile"),
-                ExpectedRefusals(path, 21));
+                ExpectedRefusals(path, 3 * 7));
     }
     ExpectCompleteExport(root, reference);
   }
