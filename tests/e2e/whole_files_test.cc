@@ -153,24 +153,32 @@ TEST_F(E2eTest, FullDiskLeavesNoFileUnderAFinalName) {
        {"event.json"}},
   };
   ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string why;
-    const auto disk = private_mount::Tmpfs(root_, c.options, &why);
-    if (!disk) {
-      GTEST_SKIP() << why;
-    }
-    if (c.fill) {
-      ASSERT_TRUE(FillUp(root_));
-    }
+  for (const writer_path& path : kWriterPaths) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(path.name) + ", " + c.what);
+      std::string why;
+      const auto disk = private_mount::Tmpfs(root_, c.options, &why);
+      if (!disk) {
+        GTEST_SKIP() << why;
+      }
+      if (c.fill) {
+        ASSERT_TRUE(FillUp(root_));
+      }
 
-    ExpectRun(Run({"load-events", "100", "200"}), "FAIL\n", 70);
-    const log_line last = Log().back();
-    EXPECT_EQ(last.level, "ERROR");
-    EXPECT_EQ(last.message.compare(0, c.failure.size(), c.failure), 0)
-        << last.message;
-    EXPECT_EQ(ListDirectory(eventDir), c.left);
-    EXPECT_EQ(ExpectOnlyWholeFiles(root_, reference), 0);
+      const std::string refusals = dir_.path() + "/refusals";
+      unlink(refusals.c_str());
+      ExpectRun(
+          Run({"load-events", "100", "200"}, Refusing(path.refuse, refusals)),
+          "FAIL\n", 70);
+      const log_line last = Log().back();
+      EXPECT_EQ(last.level, "ERROR");
+      EXPECT_EQ(last.message.compare(0, c.failure.size(), c.failure), 0)
+          << last.message;
+      EXPECT_EQ(ListDirectory(eventDir), c.left);
+      EXPECT_EQ(ExpectOnlyWholeFiles(root_, reference), 0);
+      EXPECT_EQ(CountRefusals(refusals, "tmpfile"),
+                ExpectedRefusals(path, static_cast<int>(c.left.size()) + 1));
+    }
   }
 }
 
