@@ -21,6 +21,7 @@
 
 #include "tests/e2e/e2e_fixture.h"
 #include "tests/support/private_mount.h"
+#include "tests/support/refusals.h"
 #include "tests/support/umask_scope.h"
 
 namespace orvim_test {
@@ -30,43 +31,41 @@ const char kLane[] = "PI-PL-W1";
 
 bool IsTemporary(const std::string& aName) { return aName[0] == '.'; }
 
-// The environment in which orvim-cli meets the refusals aRefuse ("tmpfile",
-// "getrandom" or both, see tests/support/refuse_calls.c), each noted in the
-// file aLog; none for "".
-env_changes_t Refusing(const std::string& aRefuse, const std::string& aLog) {
-  if (aRefuse.empty()) return {};
+// Where the runs into the root aRoot note their refusals.
+std::string RefusalsLog(const std::string& aRoot) {
+  return aRoot + ".refusals";
+}
+
+// The environment of a run into the root aRoot in which orvim-cli meets
+// the refusals aRefuse ("tmpfile", "getrandom" or both, see
+// tests/support/refuse_calls.c; none for "").
+env_changes_t RefusingInto(const std::string& aRefuse,
+                           const std::string& aRoot) {
+  env_changes_t env = {{"ROOT_DIR", aRoot}};
+  if (aRefuse.empty()) return env;
+  env["LD_PRELOAD"] = ORVIM_REFUSE_CALLS_PATH;
+  env["REFUSE_CALLS"] = aRefuse;
+  env["REFUSALS_LOG"] = RefusalsLog(aRoot);
   // The sanitizer's runtime wants to be the first library loaded.
   const char* asan = getenv("ASAN_OPTIONS");
-  return {{"LD_PRELOAD", ORVIM_REFUSE_CALLS_PATH},
-          {"REFUSE_CALLS", aRefuse},
-          {"REFUSALS_LOG", aLog},
-          {"ASAN_OPTIONS",
-           std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+  env["ASAN_OPTIONS"] =
+      std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+  return env;
 }
 
-// How many times aLog noted the refusal aWhat.
-int CountRefusals(const std::string& aLog, const std::string& aWhat) {
-  int count = 0;
-  for (const std::string& line : SplitLines(ReadFile(aLog))) {
-    count += line == aWhat;
-  }
-  return count;
-}
-
-// The writer's two paths, as the refusals that lead to each.
-struct writer_path {
-  const char* name;
-  const char* refuse;
-};
+// The writer's two paths.
 const writer_path kWriterPaths[] = {
     {"unnamed first", ""},
     {"named from the start", "tmpfile"},
 };
 
-// How many unnamed files a run on aPath was refused, given that it wrote
-// aFiles files.
-int ExpectedRefusals(const writer_path& aPath, int aFiles) {
-  return aPath.refuse[0] == '\0' ? 0 : aFiles;
+// Checks that the runs on aPath into aRoot, which wrote aFiles files, were
+// refused an unnamed file for each of them if aPath refuses them, else
+// never.
+void ExpectRefusedUnnamed(const writer_path& aPath, const std::string& aRoot,
+                          int aFiles) {
+  EXPECT_EQ(CountRefusals(RefusalsLog(aRoot), "tmpfile"),
+            aPath.refuse[0] == '\0' ? 0 : aFiles);
 }
 
 // Checks that every file under a final name in the event directories of
@@ -165,10 +164,9 @@ TEST_F(E2eTest, FullDiskLeavesNoFileUnderAFinalName) {
         ASSERT_TRUE(FillUp(root_));
       }
 
-      const std::string refusals = dir_.path() + "/refusals";
-      unlink(refusals.c_str());
+      unlink(RefusalsLog(root_).c_str());
       ExpectRun(
-          Run({"load-events", "100", "200"}, Refusing(path.refuse, refusals)),
+          Run({"load-events", "100", "200"}, RefusingInto(path.refuse, root_)),
           "FAIL\n", 70);
       const log_line last = Log().back();
       EXPECT_EQ(last.level, "ERROR");
@@ -176,8 +174,7 @@ TEST_F(E2eTest, FullDiskLeavesNoFileUnderAFinalName) {
           << last.message;
       EXPECT_EQ(ListDirectory(eventDir), c.left);
       EXPECT_EQ(ExpectOnlyWholeFiles(root_, reference), 0);
-      EXPECT_EQ(CountRefusals(refusals, "tmpfile"),
-                ExpectedRefusals(path, static_cast<int>(c.left.size()) + 1));
+      ExpectRefusedUnnamed(path, root_, static_cast<int>(c.left.size()) + 1);
     }
   }
 }
@@ -281,16 +278,14 @@ TEST_F(E2eTest, KilledNamedWriteIsRemovedByTheNextRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.refuse);
     const std::string root = dir_.path() + "/" + c.refuse;
-    const std::string refusals = root + ".refusals";
-    env_changes_t env = Refusing(c.refuse, refusals);
-    env["ROOT_DIR"] = root;
+    const env_changes_t env = RefusingInto(c.refuse, root);
     const process_result stopped =
         RunWrapped({"/usr/bin/prlimit", "--fsize=524288", "--core=0", "--"},
                    {"load-events", "100", "200"}, env);
     EXPECT_EQ(stopped.status, 128 + SIGXFSZ);
     EXPECT_EQ(stopped.err, "");
     // The event file and the image were both refused an unnamed file.
-    EXPECT_EQ(CountRefusals(refusals, "tmpfile"), 2);
+    EXPECT_EQ(CountRefusals(RefusalsLog(root), "tmpfile"), 2);
     const std::vector<std::string> left = ListDirectory(root + "/101_1");
     ASSERT_EQ(left.size(), 2u);
     EXPECT_TRUE(std::regex_match(left[0], std::regex(c.temporary))) << left[0];
@@ -368,23 +363,21 @@ TEST_F(E2eTest, FinalNameTakenByADirectoryEndsTheRun) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(path.name) + ", " + c.name);
       const std::string root = dir_.path() + "/" + path.name + "-" + c.name;
-      const std::string refusals = root + ".refusals";
       const std::string taken = root + "/101_1/" + c.name;
       ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
       ASSERT_EQ(mkdir((root + "/101_1").c_str(), 0755), 0);
       ASSERT_EQ(mkdir(taken.c_str(), 0755), 0);
       ASSERT_TRUE(WriteFile(taken + "/inside", "kept"));
 
-      env_changes_t env = Refusing(path.refuse, refusals);
-      env["ROOT_DIR"] = root;
-      ExpectRun(Run({"load-events", "100", "200"}, env), "FAIL\n", 70);
+      ExpectRun(
+          Run({"load-events", "100", "200"}, RefusingInto(path.refuse, root)),
+          "FAIL\n", 70);
       const log_line last = Log().back();
       EXPECT_EQ(last.message, "fail: rename <" + taken + "> (Is a directory)");
       EXPECT_EQ(last.level, "ERROR");
       EXPECT_EQ(ListDirectory(root + "/101_1"), c.left);
       EXPECT_EQ(ListDirectory(taken), std::vector<std::string>{"inside"});
-      EXPECT_EQ(CountRefusals(refusals, "tmpfile"),
-                ExpectedRefusals(path, static_cast<int>(c.left.size())));
+      ExpectRefusedUnnamed(path, root, static_cast<int>(c.left.size()));
     }
   }
 }
@@ -392,9 +385,7 @@ TEST_F(E2eTest, ReplacedFileKeepsItsOtherLinks) {
   for (const writer_path& path : kWriterPaths) {
     SCOPED_TRACE(path.name);
     const std::string root = dir_.path() + "/" + path.name;
-    const std::string refusals = root + ".refusals";
-    env_changes_t env = Refusing(path.refuse, refusals);
-    env["ROOT_DIR"] = root;
+    const env_changes_t env = RefusingInto(path.refuse, root);
     const std::string image = root + "/101_1/id_a_type_0.jpeg";
     const std::string earlier = root + ".earlier";
 
@@ -413,7 +404,7 @@ TEST_F(E2eTest, ReplacedFileKeepsItsOtherLinks) {
     struct stat st;
     ASSERT_EQ(stat(earlier.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 1u);
-    EXPECT_EQ(CountRefusals(refusals, "tmpfile"), ExpectedRefusals(path, 4));
+    ExpectRefusedUnnamed(path, root, 4);
   }
 }
 
@@ -436,19 +427,18 @@ TEST_F(E2eTest, FilesTakeTheirModeFromTheMask) {
                    std::to_string(c.mask));
       const std::string root =
           dir_.path() + "/" + path.name + std::to_string(c.mask);
-      const std::string refusals = root + ".refusals";
-      env_changes_t env = Refusing(path.refuse, refusals);
-      env["ROOT_DIR"] = root;
       {
         const umask_scope mask(c.mask);
-        ExpectRun(Run({"load-events", "100", "200"}, env), "", 0);
+        ExpectRun(
+            Run({"load-events", "100", "200"}, RefusingInto(path.refuse, root)),
+            "", 0);
       }
       for (const char* name : {"", "/event.json", "/id_a_type_0.jpeg"}) {
         struct stat st;
         ASSERT_EQ(lstat((root + "/101_1" + name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_mode & 07777, name[0] ? c.file : c.dir) << name;
       }
-      EXPECT_EQ(CountRefusals(refusals, "tmpfile"), ExpectedRefusals(path, 2));
+      ExpectRefusedUnnamed(path, root, 2);
     }
   }
 }
@@ -462,24 +452,17 @@ TEST_F(E2eTest, TwoRunsAtOnceLeaveOnlyWholeFiles) {
   for (const writer_path& path : kWriterPaths) {
     SCOPED_TRACE(path.name);
     const std::string root = dir_.path() + "/" + path.name;
+    const env_changes_t env = RefusingInto(path.refuse, root);
     process_result results[2];
     std::vector<std::thread> runs;
-    for (int run = 0; run < 2; ++run) {
-      const std::string name = root + "." + std::to_string(run);
-      env_changes_t env = Refusing(path.refuse, name + ".refusals");
-      env["ROOT_DIR"] = root;
-      env["JOTRA_LOG_FILE"] = name + ".log";
-      runs.emplace_back([this, env, &results, run] {
-        results[run] = Run({"load-events", "100", "200"}, env);
+    for (process_result& result : results) {
+      runs.emplace_back([this, &env, &result] {
+        result = Run({"load-events", "100", "200"}, env);
       });
     }
     for (std::thread& run : runs) run.join();
-    for (int run = 0; run < 2; ++run) {
-      ExpectRun(results[run], "", 0);
-      EXPECT_EQ(CountRefusals(root + "." + std::to_string(run) + ".refusals",
-                              "tmpfile"),
-                ExpectedRefusals(path, 3 * 7));
-    }
+    for (const process_result& result : results) ExpectRun(result, "", 0);
+    ExpectRefusedUnnamed(path, root, 2 * 3 * 7);
     ExpectCompleteExport(root, reference);
   }
 }

@@ -22,6 +22,7 @@
 
 #include "core/errors.h"
 #include "tests/core/log_capture.h"
+#include "tests/support/refusals.h"
 #include "tests/support/temp_dir.h"
 
 namespace Ostrel::Support::Orvim::Wim {
@@ -31,9 +32,9 @@ using orvim_test::Exists;
 using orvim_test::ListDirectory;
 using orvim_test::log_capture;
 using orvim_test::ReadFile;
-using orvim_test::SplitLines;
 using orvim_test::temp_dir;
 using orvim_test::WriteFile;
+using orvim_test::writer_path;
 
 // Has the refusals aRefuse ("tmpfile", "getrandom", both or none) made
 // while it lives, each noted in a file of its own. Made before the threads
@@ -54,11 +55,7 @@ class refusals_scope {
 
   // How many times aWhat was refused so far.
   int Count(const std::string& aWhat) const {
-    int count = 0;
-    for (const std::string& line : SplitLines(ReadFile(log_))) {
-      count += line == aWhat;
-    }
-    return count;
+    return orvim_test::CountRefusals(log_, aWhat);
   }
 
  private:
@@ -66,11 +63,6 @@ class refusals_scope {
   std::string log_;
 };
 
-// The writer's paths, as the refusals that lead to each.
-struct writer_path {
-  const char* name;
-  const char* refuse;
-};
 const writer_path kWriterPaths[] = {
     {"unnamed first", ""},
     {"named from the start", "tmpfile"},

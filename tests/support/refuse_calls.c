@@ -1,8 +1,9 @@
-/* A library preloaded (LD_PRELOAD) into a program under test to make the
- * system refuse what the program would rather use, as some kernels and
- * file systems do:
- *   - with "tmpfile" in REFUSE_CALLS, opening an unnamed file (O_TMPFILE)
- *     fails with EOPNOTSUPP, as on a file system without unnamed files;
+/* A library preloaded (LD_PRELOAD) into, or linked with, a program under
+ * test to make the system refuse what the program would rather use, as
+ * some kernels and file systems do:
+ *   - with "tmpfile" in REFUSE_CALLS, opening an unnamed file (openat with
+ *     O_TMPFILE) fails with EOPNOTSUPP, as on a file system without unnamed
+ *     files;
  *   - with "getrandom" in REFUSE_CALLS, asking for random bytes without
  *     waiting (GRND_NONBLOCK) fails with EAGAIN, as before the kernel's
  *     random pool is ready.
@@ -40,44 +41,24 @@ static int _T_refuse(const char* aWhat) {
   return 1;
 }
 
-static int _T_needs_mode(int aFlags) {
-  return (aFlags & O_CREAT) || (aFlags & O_TMPFILE) == O_TMPFILE;
-}
-
-static int _T_openat(int aDirFd, const char* aPath, int aFlags, mode_t aMode) {
+int openat(int aDirFd, const char* aPath, int aFlags, ...) {
   if ((aFlags & O_TMPFILE) == O_TMPFILE && _T_refuse("tmpfile")) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return (int)syscall(SYS_openat, aDirFd, aPath, aFlags, aMode);
-}
-
-int openat(int aDirFd, const char* aPath, int aFlags, ...) {
   mode_t mode = 0;
-  if (_T_needs_mode(aFlags)) {
+  if ((aFlags & O_CREAT) || (aFlags & O_TMPFILE) == O_TMPFILE) {
     va_list arguments;
     va_start(arguments, aFlags);
     mode = va_arg(arguments, mode_t);
     va_end(arguments);
   }
-  return _T_openat(aDirFd, aPath, aFlags, mode);
+  return (int)syscall(SYS_openat, aDirFd, aPath, aFlags, mode);
 }
 
-int open(const char* aPath, int aFlags, ...) {
-  mode_t mode = 0;
-  if (_T_needs_mode(aFlags)) {
-    va_list arguments;
-    va_start(arguments, aFlags);
-    mode = va_arg(arguments, mode_t);
-    va_end(arguments);
-  }
-  return _T_openat(AT_FDCWD, aPath, aFlags, mode);
-}
-
-/* The same calls under their large-file names. */
+/* The same call under its large-file name. */
 int openat64(int aDirFd, const char* aPath, int aFlags, ...)
     __attribute__((alias("openat")));
-int open64(const char* aPath, int aFlags, ...) __attribute__((alias("open")));
 
 ssize_t getrandom(void* aBuffer, size_t aLength, unsigned int aFlags) {
   if ((aFlags & GRND_NONBLOCK) && _T_refuse("getrandom")) {
