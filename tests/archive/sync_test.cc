@@ -57,6 +57,21 @@ TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
   const std::map<uint64_t, int> once = {{1, 1}, {2, 1}, {3, 1},
                                         {4, 1}, {5, 1}, {6, 1}};
   EXPECT_EQ(ImageCalls(), once);
+  const std::vector<log_line> log = Log();
+  EXPECT_EQ(CountMessage(log,
+                         "done: GetLatestVehicleEvents <100-103> "
+                         "(events:2)"),
+            1);
+  EXPECT_EQ(CountMessage(log,
+                         "done: GetLatestVehicleEvents <101-101> "
+                         "(events:3)"),
+            1);
+  EXPECT_EQ(CountMessage(log,
+                         "done: LoadVehicleEventImages <3> (images:6, "
+                         "bytes:48)"),
+            1);
+  EXPECT_EQ(log.back().message,
+            "done: sync (seen:6, exported:6, skipped:0, failed:0, bytes:112)");
 
   // Every events request: the window, the page, the deadline, a new uuid,
   // every lane and no plate.
