@@ -36,8 +36,10 @@ grpc::Status _T_read_block(grpc::ByteBuffer* aReceived,
   grpc::Slice block;
   const grpc::Status dumped = aReceived->DumpToSingleSlice(&block);
   aReceived->Clear();
-  // The received pieces came from the heap: give their pages back before
-  // the message's strings are made.
+  // The received pieces came from the heap, which keeps freed memory for
+  // reuse: give their pages back before the message's strings are made, or
+  // the pieces' pages stay beside the strings (3.3 to 4.3 instead of 2.3
+  // times the response, measured with three responses of 60 MiB).
   malloc_trim(0);
   if (!dumped.ok()) return dumped;
   // The protocol library parses no message of 2 GiB or more.
