@@ -35,9 +35,10 @@ constexpr size_t kFlatResponseFrom = 50000000;
 constexpr const char* kFlatResponseUnparsed =
     "the response could not be parsed";
 
-// Parses the received response *aReceived into *aMessage: from one block
-// when it is longer than aFlatFrom bytes, else straight from its pieces.
-// Releases *aReceived either way. Returns OK, or INTERNAL with the message
+// Parses the received response *aReceived (a valid buffer, the response's
+// wire form) into *aMessage: from one block when it is longer than
+// aFlatFrom bytes, else straight from its pieces. Releases *aReceived
+// either way. Returns OK, or INTERNAL with the message
 // kFlatResponseUnparsed when the message does not parse.
 grpc::Status FlatResponse__Read(grpc::ByteBuffer* aReceived,
                                 google::protobuf::MessageLite* aMessage,
