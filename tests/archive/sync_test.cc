@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -154,6 +155,23 @@ TEST_F(ArchiveTest, SyncSendsTheFiltersAsked) {
     EXPECT_EQ(request.timeout(), c.timeout);
     EXPECT_EQ(request.limit(), 500u);
   }
+}
+
+TEST_F(ArchiveTest, LastSecondsAsksForTheWindowBeforeNow) {
+  const int64_t before = static_cast<int64_t>(time(nullptr));
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, before - 30, 1);
+  AddEventWithImages(scenario, 2, before - 120, 1);
+  Serve(scenario);
+  const process_result result = Run({"sync", "last=60"});
+  const int64_t after = static_cast<int64_t>(time(nullptr));
+  ExpectSync(result, 0, {"exported " + std::to_string(before - 30) + "_1"},
+             "seen:1 exported:1 skipped:0 failed:0 bytes:8");
+  const std::vector<events_call> calls = EventsCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_GE(calls[0].to_, before);
+  EXPECT_LE(calls[0].to_, after);
+  EXPECT_EQ(calls[0].to_ - calls[0].from_, 60);
 }
 
 TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
