@@ -133,6 +133,19 @@ TEST(SimGenerated, EventsAreEvenlySpreadOverTheWindowAndPlausible) {
   EXPECT_LT(flagged * 5, static_cast<int>(count));
 }
 
+TEST(SimGenerated, WithoutAWindowTheyFillTheDayBeforeTheStart) {
+  orvim::sim::Scenario scenario;
+  scenario.mutable_generated()->set_count(4);
+  const station_events events(scenario, Time(100000, 700000000), StoppedClock);
+  std::vector<int64_t> seconds;
+  const kelto::VehicleEventsResponse all = _T_all(events);
+  for (const kelto::VehicleEvent& event : all.events()) {
+    seconds.push_back(event.timestamp().seconds());
+    EXPECT_EQ(event.timestamp().nanos(), 0);
+  }
+  EXPECT_EQ(seconds, (std::vector<int64_t>{13600, 35200, 56800, 78400}));
+}
+
 struct window_case {
   int64_t from;
   int64_t to;
