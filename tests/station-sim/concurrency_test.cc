@@ -38,20 +38,6 @@ size_t _T_received(const station_sim::station_server& aServer,
   return count;
 }
 
-struct image_call {
-  grpc::Status status;
-  kelto::VehicleEventImageResponse response;
-};
-
-image_call _T_load(kelto::Kelto::Stub& aStub, uint64_t aId) {
-  kelto::VehicleEventImageRequest request;
-  request.set_event_id(aId);
-  grpc::ClientContext context;
-  image_call call;
-  call.status = aStub.LoadVehicleEventImages(&context, request, &call.response);
-  return call;
-}
-
 kelto::VehicleEventImageResponse _T_expected_images(
     const station_sim::station_events& aEvents, uint64_t aId) {
   kelto::VehicleEventImageRequest request;
@@ -59,15 +45,6 @@ kelto::VehicleEventImageResponse _T_expected_images(
   kelto::VehicleEventImageResponse response;
   EXPECT_TRUE(station_sim::SelectImages(aEvents, request, &response).ok());
   return response;
-}
-
-kelto::VehicleEventRequest _T_window(int64_t aFrom, int64_t aTo,
-                                     uint32_t aLimit) {
-  kelto::VehicleEventRequest request;
-  request.mutable_from()->set_seconds(aFrom);
-  request.mutable_to()->set_seconds(aTo);
-  request.set_limit(aLimit);
-  return request;
 }
 
 TEST(SimConcurrency, SixteenImageCallsAreServedAtOnce) {
@@ -81,10 +58,10 @@ TEST(SimConcurrency, SixteenImageCallsAreServedAtOnce) {
   const auto stub = StubFor(server->address());
 
   const int kCalls = 16;
-  std::vector<image_call> calls(kCalls);
+  std::vector<images_reply> calls(kCalls);
   std::vector<std::thread> callers;
   for (int i = 0; i < kCalls; ++i) {
-    callers.emplace_back([&, i] { calls[i] = _T_load(*stub, 1 + i * 6); });
+    callers.emplace_back([&, i] { calls[i] = LoadImages(*stub, 1 + i * 6); });
   }
   // All sixteen are received, so all are being served, while none has been
   // answered; other calls are still answered meanwhile.
@@ -95,11 +72,8 @@ TEST(SimConcurrency, SixteenImageCallsAreServedAtOnce) {
   }
   EXPECT_EQ(_T_received(*server, "LoadVehicleEventImages"),
             static_cast<size_t>(kCalls));
-  const kelto::VehicleEventRequest request = _T_window(1001, 1010, 7);
-  grpc::ClientContext context;
-  kelto::VehicleEventsResponse events;
-  ASSERT_TRUE(stub->GetLatestVehicleEvents(&context, request, &events).ok());
-  EXPECT_EQ(events.SerializeAsString(),
+  const kelto::VehicleEventRequest request = RequestFor({1001, 1010, {}, 7});
+  EXPECT_EQ(GetEvents(*stub, request).SerializeAsString(),
             station_sim::SelectEvents(reference, request, orvim::sim::EARLIEST)
                 .SerializeAsString());
 
@@ -127,20 +101,16 @@ TEST(SimConcurrency, ParallelCallsEachGetTheirOwnAnswer) {
       for (int round = 0; round < kRounds; ++round) {
         const int n = t * kRounds + round;
         const uint64_t id = n % 2 == 0 ? 1 + n % 100 : 200 + n % 3;
-        const image_call call = _T_load(*stub, id);
+        const images_reply call = LoadImages(*stub, id);
         wrong[t] += !call.status.ok() ||
                     call.response.SerializeAsString() !=
                         _T_expected_images(reference, id).SerializeAsString();
         const kelto::VehicleEventRequest request =
-            _T_window(1000 + n % 40, 1010 + n % 40, 1 + n % 9);
-        grpc::ClientContext context;
-        kelto::VehicleEventsResponse events;
+            RequestFor({1000 + n % 40, 1010 + n % 40, {}, 1 + n % 9});
         wrong[t] +=
-            !stub->GetLatestVehicleEvents(&context, request, &events).ok() ||
-            events.SerializeAsString() !=
-                station_sim::SelectEvents(reference, request,
-                                          orvim::sim::EARLIEST)
-                    .SerializeAsString();
+            GetEvents(*stub, request).SerializeAsString() !=
+            station_sim::SelectEvents(reference, request, orvim::sim::EARLIEST)
+                .SerializeAsString();
       }
     });
   }

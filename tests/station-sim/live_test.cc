@@ -83,13 +83,10 @@ TEST(SimLive, EventsAppearEveryIntervalStampedWhenTheyAppear) {
     EXPECT_GE(event.axles(), 2u);
   }
 
-  grpc::ClientContext context;
-  kelto::VehicleEventImageRequest request;
-  request.set_event_id(52);
-  kelto::VehicleEventImageResponse images;
-  ASSERT_TRUE(stub->LoadVehicleEventImages(&context, request, &images).ok());
-  EXPECT_EQ(images.images_size(), 6);
-  EXPECT_EQ(images.images(0).id(), "52-OVERVIEW");
+  const images_reply images = LoadImages(*stub, 52);
+  ASSERT_TRUE(images.status.ok());
+  ASSERT_EQ(images.response.images_size(), 6);
+  EXPECT_EQ(images.response.images(0).id(), "52-OVERVIEW");
 }
 
 }  // namespace

@@ -111,21 +111,12 @@ TEST(SimProgram, ServesTlsAndRequiresClientCertificates) {
   EXPECT_FALSE(StubFor(address)->GetInfo(&context, {}, &info).ok());
 }
 
-// GetLatestVehicleEvents of the window aFrom to aTo, at most aLimit events.
+// GetLatestVehicleEvents of the window aFrom to aTo, at most aLimit events,
+// from the station at aAddress.
 kelto::VehicleEventsResponse _T_get_events(const std::string& aAddress,
                                            int64_t aFrom, int64_t aTo,
                                            uint32_t aLimit) {
-  kelto::VehicleEventRequest request;
-  request.mutable_from()->set_seconds(aFrom);
-  request.mutable_to()->set_seconds(aTo);
-  request.set_limit(aLimit);
-  grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() + 5s);
-  kelto::VehicleEventsResponse response;
-  const grpc::Status status =
-      StubFor(aAddress)->GetLatestVehicleEvents(&context, request, &response);
-  EXPECT_TRUE(status.ok()) << status.error_message();
-  return response;
+  return GetEvents(*StubFor(aAddress), RequestFor({aFrom, aTo, {}, aLimit}));
 }
 
 TEST(SimProgram, GeneratesEventsAsTheCommandLineSays) {
@@ -158,23 +149,15 @@ TEST(SimProgram, GeneratesEventsAsTheCommandLineSays) {
       events.SerializeAsString(),
       _T_get_events(same.address(), from, from + 3600, 4).SerializeAsString());
 
-  kelto::VehicleEventImageRequest request;
-  request.set_event_id(last);
-  kelto::VehicleEventImageResponse images;
-  kelto::VehicleEventImageResponse same_images;
   const auto start = std::chrono::steady_clock::now();
-  grpc::ClientContext context;
-  ASSERT_TRUE(StubFor(address)
-                  ->LoadVehicleEventImages(&context, request, &images)
-                  .ok());
+  const images_reply images = LoadImages(*StubFor(address), last);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
-  grpc::ClientContext same_context;
-  ASSERT_TRUE(StubFor(same.address())
-                  ->LoadVehicleEventImages(&same_context, request, &same_images)
-                  .ok());
-  ASSERT_EQ(images.images_size(), 6);
-  EXPECT_EQ(images.images(5).image().size(), 20000u);
-  EXPECT_EQ(images.SerializeAsString(), same_images.SerializeAsString());
+  ASSERT_TRUE(images.status.ok());
+  ASSERT_EQ(images.response.images_size(), 6);
+  EXPECT_EQ(images.response.images(5).image().size(), 20000u);
+  EXPECT_EQ(
+      images.response.SerializeAsString(),
+      LoadImages(*StubFor(same.address()), last).response.SerializeAsString());
 }
 
 TEST(SimProgram, AddsLiveEventsWhileServing) {
