@@ -163,8 +163,8 @@ TEST(SimProgram, GeneratesEventsAsTheCommandLineSays) {
 TEST(SimProgram, AddsLiveEventsWhileServing) {
   const int64_t now = std::time(nullptr);
   background_process sim({ORVIM_STATION_SIM_PATH, "--listen=127.0.0.1:0",
-                          "--scenario", ORVIM_EXAMPLE_SCENARIO, "--live",
-                          "0.2"});
+                          "--scenario", ORVIM_EXAMPLE_SCENARIO, "--live", "0.2",
+                          "--generate", "0", "--image-size", "30000"});
   const std::string address = _T_start(sim);
   ASSERT_NE(address, "");
   // The example's events end with id 1004; live ones follow.
@@ -175,6 +175,10 @@ TEST(SimProgram, AddsLiveEventsWhileServing) {
     ids = EventIds(_T_get_events(address, now - 5, now + 3600, 2));
   }
   EXPECT_EQ(ids, (std::vector<uint64_t>{1005, 1006}));
+  const images_reply images = LoadImages(*StubFor(address), 1006);
+  ASSERT_TRUE(images.status.ok());
+  ASSERT_EQ(images.response.images_size(), 6);
+  EXPECT_EQ(images.response.images(0).image().size(), 30000u);
 }
 
 struct bad_run_case {
