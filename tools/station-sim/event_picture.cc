@@ -116,4 +116,18 @@ std::string EventPicture(const com::orvimtek::kelto::VehicleEvent& aEvent,
   return PadJpeg(EncodeJpeg(picture, 85), aSize);
 }
 
+orvim::sim::ImageList SynthesizedImages(
+    const com::orvimtek::kelto::VehicleEvent& aEvent, uint64_t aSize) {
+  orvim::sim::ImageList images;
+  for (int type = com::orvimtek::kelto::ImageType_MIN;
+       type <= com::orvimtek::kelto::ImageType_MAX; ++type) {
+    orvim::sim::Image* image = images.add_items();
+    image->set_id(std::to_string(aEvent.event_id()) + "-" +
+                  com::orvimtek::kelto::ImageType_Name(type));
+    image->set_type(static_cast<com::orvimtek::kelto::ImageType>(type));
+    image->set_size(aSize);
+  }
+  return images;
+}
+
 }  // namespace station_sim

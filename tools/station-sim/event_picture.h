@@ -7,6 +7,7 @@
 #include <string>
 
 #include "src/orvim-proto/kelto.pb.h"
+#include "tools/station-sim/scenario.pb.h"
 
 namespace station_sim {
 
@@ -19,6 +20,12 @@ const int kPictureHeight = 240;
 // block letters. It is padded to aSize bytes when that is larger (PadJpeg).
 std::string EventPicture(const com::orvimtek::kelto::VehicleEvent& aEvent,
                          int aType, uint64_t aSize);
+
+// Returns the picture list of an event whose pictures are all synthesized:
+// the six kinds OVERVIEW to FULLB in that order, with ids
+// "<event_id>-<KIND>" and size aSize.
+orvim::sim::ImageList SynthesizedImages(
+    const com::orvimtek::kelto::VehicleEvent& aEvent, uint64_t aSize);
 
 }  // namespace station_sim
 

@@ -17,10 +17,24 @@ namespace station_sim {
 // std::runtime_error with the parser's message on bad input.
 orvim::sim::Scenario ParseScenario(const std::string& aJson);
 
-// Throws std::runtime_error naming the first fault that can never apply as
-// written: an unknown method, an event id on a method other than
-// LoadVehicleEventImages, or a code that is not a gRPC status code.
+// Throws std::runtime_error naming the first part of aScenario that cannot
+// be served as written: a fault with an unknown method, an event id on a
+// method other than LoadVehicleEventImages, or a code that is not a gRPC
+// status code; a limit_order that is neither EARLIEST nor LATEST; generated
+// events with only one of from and to, a window that is not a valid time
+// range of less than 285 years, or ids that pass 2^64 - 1 or include an id
+// of `events`; a live_seconds other than 0 or 0.001 to 86400; live events
+// without an id left for them.
 void CheckScenario(const orvim::sim::Scenario& aScenario);
+
+// Returns the id of generated event 0 of aScenario: generated.first_id when
+// set, otherwise one more than the largest event id of `events` (1 when
+// there are none).
+uint64_t FirstGeneratedId(const orvim::sim::Scenario& aScenario);
+
+// Returns the id of the first live event of aScenario: one more than the
+// largest id of its events, generated ones included (1 when there are none).
+uint64_t FirstLiveId(const orvim::sim::Scenario& aScenario);
 
 // The built-in scenario, with event times in the hour before aNow (seconds
 // since the epoch): a station with two lanes and a dozen events, most of them

@@ -1,7 +1,6 @@
 #include "tools/station-sim/station_rules.h"
 
 #include <algorithm>
-#include <tuple>
 #include <vector>
 
 #include "tools/station-sim/event_picture.h"
@@ -10,92 +9,132 @@ namespace station_sim {
 
 namespace {
 
-using com::orvimtek::kelto::ImageType;
-using com::orvimtek::kelto::VehicleEvent;
+using com::orvimtek::kelto::VehicleEventRequest;
 
-bool _T_in_window(const VehicleEvent& aEvent,
-                  const com::orvimtek::kelto::VehicleEventRequest& aRequest) {
-  const int64_t seconds = aEvent.timestamp().seconds();
-  return (!aRequest.has_from() || seconds >= aRequest.from().seconds()) &&
-         (!aRequest.has_to() || seconds <= aRequest.to().seconds());
+// The events of one source that lie in the requested window, [begin, end)
+// by index; the merge takes them from either end.
+struct window_run {
+  const event_source_like* source;
+  uint64_t begin;
+  uint64_t end;
+};
+
+// One event chosen for the answer.
+struct chosen_event {
+  const event_source_like* source;
+  uint64_t index;
+};
+
+// The first index below aCount for which aBefore is false; aBefore holds
+// for a prefix of the indexes.
+template <typename Before>
+uint64_t _T_partition_point(uint64_t aCount, Before aBefore) {
+  uint64_t low = 0;
+  uint64_t high = aCount;
+  while (low < high) {
+    const uint64_t middle = low + (high - low) / 2;
+    if (aBefore(middle)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
-bool _T_on_lanes(const VehicleEvent& aEvent,
-                 const com::orvimtek::kelto::VehicleEventRequest& aRequest) {
+window_run _T_window(const event_source_like& aSource,
+                     const VehicleEventRequest& aRequest) {
+  const uint64_t count = aSource.Count();
+  window_run run{&aSource, 0, count};
+  if (aRequest.has_from()) {
+    run.begin = _T_partition_point(count, [&](uint64_t aIndex) {
+      return aSource.Key(aIndex).seconds_ < aRequest.from().seconds();
+    });
+  }
+  if (aRequest.has_to()) {
+    run.end = _T_partition_point(count, [&](uint64_t aIndex) {
+      return aSource.Key(aIndex).seconds_ <= aRequest.to().seconds();
+    });
+  }
+  run.end = std::max(run.begin, run.end);
+  return run;
+}
+
+bool _T_on_lanes(const std::string& aLane,
+                 const VehicleEventRequest& aRequest) {
   const auto& lanes = aRequest.lanes();
   return lanes.empty() ||
-         std::find(lanes.begin(), lanes.end(), aEvent.lane()) != lanes.end();
+         std::find(lanes.begin(), lanes.end(), aLane) != lanes.end();
 }
 
-bool _T_earlier(const VehicleEvent* aLeft, const VehicleEvent* aRight) {
-  return std::make_tuple(aLeft->timestamp().seconds(),
-                         aLeft->timestamp().nanos(), aLeft->event_id()) <
-         std::make_tuple(aRight->timestamp().seconds(),
-                         aRight->timestamp().nanos(), aRight->event_id());
-}
-
-// The six kinds, synthesized, for an event whose scenario lists no images.
-orvim::sim::ImageList _T_default_images(const VehicleEvent& aEvent) {
-  orvim::sim::ImageList images;
-  for (int type = com::orvimtek::kelto::ImageType_MIN;
-       type <= com::orvimtek::kelto::ImageType_MAX; ++type) {
-    orvim::sim::Image* image = images.add_items();
-    image->set_id(std::to_string(aEvent.event_id()) + "-" +
-                  com::orvimtek::kelto::ImageType_Name(type));
-    image->set_type(static_cast<ImageType>(type));
+// Takes the earliest event left in aRuns (the latest when aLatest) off its
+// run, or returns nullopt when every run is empty. Runs of different sources
+// never hold events that sort alike: their ids differ.
+std::optional<chosen_event> _T_take(std::vector<window_run>& aRuns,
+                                    bool aLatest) {
+  window_run* best = nullptr;
+  event_key best_key;
+  for (window_run& run : aRuns) {
+    if (run.begin == run.end) continue;
+    const event_key key = run.source->Key(aLatest ? run.end - 1 : run.begin);
+    if (best == nullptr || (aLatest ? best_key < key : key < best_key)) {
+      best = &run;
+      best_key = key;
+    }
   }
-  return images;
+  if (best == nullptr) return std::nullopt;
+  const uint64_t index = aLatest ? --best->end : best->begin++;
+  return chosen_event{best->source, index};
 }
 
 }  // namespace
 
 com::orvimtek::kelto::VehicleEventsResponse SelectEvents(
-    const orvim::sim::Scenario& aScenario,
-    const com::orvimtek::kelto::VehicleEventRequest& aRequest) {
-  std::vector<const VehicleEvent*> chosen;
-  for (const orvim::sim::Event& event : aScenario.events()) {
-    if (_T_in_window(event.event(), aRequest) &&
-        _T_on_lanes(event.event(), aRequest)) {
-      chosen.push_back(&event.event());
+    const station_events& aEvents, const VehicleEventRequest& aRequest,
+    orvim::sim::LimitOrder aOrder) {
+  std::vector<window_run> runs;
+  for (const event_source_like* source : aEvents.Sources()) {
+    runs.push_back(_T_window(*source, aRequest));
+  }
+  const bool latest = aOrder == orvim::sim::LATEST;
+  std::vector<chosen_event> chosen;
+  while (!aRequest.has_limit() || chosen.size() < aRequest.limit()) {
+    const std::optional<chosen_event> next = _T_take(runs, latest);
+    if (!next) break;
+    if (_T_on_lanes(next->source->Lane(next->index), aRequest)) {
+      chosen.push_back(*next);
     }
   }
-  std::stable_sort(chosen.begin(), chosen.end(), _T_earlier);
-  if (aRequest.has_limit() && chosen.size() > aRequest.limit()) {
-    chosen.resize(aRequest.limit());
-  }
+  if (latest) std::reverse(chosen.begin(), chosen.end());
   com::orvimtek::kelto::VehicleEventsResponse response;
   response.set_uuid(aRequest.uuid());
-  for (const VehicleEvent* event : chosen) *response.add_events() = *event;
+  for (const chosen_event& event : chosen) {
+    *response.add_events() = event.source->Event(event.index);
+  }
   return response;
 }
 
 grpc::Status SelectImages(
-    const orvim::sim::Scenario& aScenario,
+    const station_events& aEvents,
     const com::orvimtek::kelto::VehicleEventImageRequest& aRequest,
     com::orvimtek::kelto::VehicleEventImageResponse* aResponse) {
-  const auto& events = aScenario.events();
-  const auto found = std::find_if(
-      events.begin(), events.end(), [&](const orvim::sim::Event& aEvent) {
-        return aEvent.event().event_id() == aRequest.event_id();
-      });
-  if (found == events.end()) {
+  std::optional<orvim::sim::Event> found;
+  for (const event_source_like* source : aEvents.Sources()) {
+    found = source->Find(aRequest.event_id());
+    if (found) break;
+  }
+  if (!found) {
     return grpc::Status(grpc::StatusCode::NOT_FOUND,
                         "no event " + std::to_string(aRequest.event_id()));
   }
-  const VehicleEvent& event = found->event();
+  const com::orvimtek::kelto::VehicleEvent& event = found->event();
   aResponse->set_event_id(event.event_id());
   aResponse->set_vrp(event.vrp());
   if (event.has_timestamp()) {
     *aResponse->mutable_timestamp() = event.timestamp();
   }
-  orvim::sim::ImageList defaults;
-  const orvim::sim::ImageList* images = &found->images();
-  if (!found->has_images()) {
-    defaults = _T_default_images(event);
-    images = &defaults;
-  }
   const auto& types = aRequest.types();
-  for (const orvim::sim::Image& image : images->items()) {
+  for (const orvim::sim::Image& image : found->images().items()) {
     if (!types.empty() &&
         std::find(types.begin(), types.end(), image.type()) == types.end()) {
       continue;

@@ -1,5 +1,6 @@
 #include "tools/station-sim/station_server.h"
 
+#include <google/protobuf/util/time_util.h>
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
@@ -17,14 +18,26 @@ namespace {
 
 namespace kelto = com::orvimtek::kelto;
 
-// The Kelto service over one scenario. Every call is recorded, then waits
-// and fails as the scenario's first matching fault says, or is answered by
-// the station's rules.
+// Nanoseconds on the steady clock since aStart.
+int64_t _T_elapsed_since(std::chrono::steady_clock::time_point aStart) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now() - aStart)
+      .count();
+}
+
+// The Kelto service over one scenario, started now. Every call is recorded,
+// then waits and fails as the scenario's first matching fault says, or is
+// answered by the station's rules.
 class kelto_service final : public kelto::Kelto::Service {
  public:
   kelto_service(const orvim::sim::Scenario& aScenario,
                 const std::string& aRecordPath)
-      : scenario_(aScenario), record_(aRecordPath) {}
+      : scenario_(aScenario),
+        events_(scenario_, google::protobuf::util::TimeUtil::GetCurrentTime(),
+                [start = std::chrono::steady_clock::now()] {
+                  return _T_elapsed_since(start);
+                }),
+        record_(aRecordPath) {}
 
   grpc::Status GetInfo(grpc::ServerContext*,
                        const google::protobuf::Empty* aRequest,
@@ -39,7 +52,7 @@ class kelto_service final : public kelto::Kelto::Service {
       grpc::ServerContext*, const kelto::VehicleEventRequest* aRequest,
       kelto::VehicleEventsResponse* aResponse) override {
     return Serve("GetLatestVehicleEvents", *aRequest, std::nullopt, [&] {
-      *aResponse = SelectEvents(scenario_, *aRequest);
+      *aResponse = SelectEvents(events_, *aRequest, scenario_.limit_order());
       return grpc::Status::OK;
     });
   }
@@ -48,7 +61,7 @@ class kelto_service final : public kelto::Kelto::Service {
       grpc::ServerContext*, const kelto::VehicleEventImageRequest* aRequest,
       kelto::VehicleEventImageResponse* aResponse) override {
     return Serve("LoadVehicleEventImages", *aRequest, aRequest->event_id(),
-                 [&] { return SelectImages(scenario_, *aRequest, aResponse); });
+                 [&] { return SelectImages(events_, *aRequest, aResponse); });
   }
 
   // Ends every wait at once; calls that arrive afterwards do not wait.
@@ -80,6 +93,7 @@ class kelto_service final : public kelto::Kelto::Service {
   }
 
   const orvim::sim::Scenario scenario_;
+  const station_events events_;
   request_record record_;
   std::mutex mutex_;
   std::condition_variable stopped_;

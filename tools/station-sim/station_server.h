@@ -25,14 +25,16 @@ struct server_tls {
   std::string client_roots_;
 };
 
-// A running station. Calls are served on gRPC's threads while the object
-// lives; its methods may be called from any thread. Messages of any size are
-// accepted and sent.
+// A running station. Calls are served on gRPC's threads, several at once,
+// while the object lives; its methods may be called from any thread.
+// Messages of any size are accepted and sent.
 class station_server {
  public:
   // Starts serving aScenario on aAddress ("127.0.0.1:0" picks a free port),
   // over TLS when aTls has a certificate chain; when aRecordPath is not
-  // empty, appends each request as a JSON line to that file. Throws
+  // empty, appends each request as a JSON line to that file. The station
+  // starts now: generated events without a window fill the 24 hours before
+  // this second, and live events are counted from now. Throws
   // std::runtime_error when the scenario fails CheckScenario, the record file
   // cannot be opened or the address cannot be listened on (with TLS, also
   // when the library rejects the PEM of aTls).
