@@ -40,69 +40,80 @@ const char kSmallWindowCounts[] =
     "seen:6 exported:6 skipped:0 failed:0 bytes:112";
 
 TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
-  const orvim::sim::Scenario scenario = SmallScenario();
-  Serve(scenario);
-  const process_result result =
-      Run({"sync", "100", "103", "page=2", "parallel=1"});
-  ExpectSync(result, 0, kSmallWindowLines, kSmallWindowCounts);
+  // Whichever events a full answer keeps, the calls are the same: they
+  // depend only on how many events each window holds.
+  for (const orvim::sim::LimitOrder order :
+       {orvim::sim::EARLIEST, orvim::sim::LATEST}) {
+    SCOPED_TRACE(orvim::sim::LimitOrder_Name(order));
+    root_ = dir_.path() + "/" + orvim::sim::LimitOrder_Name(order);
+    log_ = root_ + ".log";
+    orvim::sim::Scenario scenario = SmallScenario();
+    scenario.set_limit_order(order);
+    Serve(scenario);
+    const process_result result =
+        Run({"sync", "100", "103", "page=2", "parallel=1"});
+    ExpectSync(result, 0, kSmallWindowLines, kSmallWindowCounts);
 
-  std::vector<std::string> temporary;
-  EXPECT_EQ(ReadTree(root_, &temporary), ExpectedTree(scenario, 100, 103));
-  EXPECT_TRUE(temporary.empty());
+    std::vector<std::string> temporary;
+    EXPECT_EQ(ReadTree(root_, &temporary), ExpectedTree(scenario, 100, 103));
+    EXPECT_TRUE(temporary.empty());
 
-  const std::vector<events_call> expected = {
-      {100, 103, 2}, {100, 101, 2},  {100, 100, 2},
-      {101, 101, 2}, {101, 101, 20}, {102, 103, 2},
-      {102, 102, 2}, {103, 103, 2},  {103, 103, 20}};
-  EXPECT_EQ(EventsCalls(), expected);
-  const std::map<uint64_t, int> once = {{1, 1}, {2, 1}, {3, 1},
-                                        {4, 1}, {5, 1}, {6, 1}};
-  EXPECT_EQ(ImageCalls(), once);
-  const std::vector<log_line> log = Log();
-  EXPECT_EQ(CountMessage(log,
-                         "done: GetLatestVehicleEvents <100-103> "
-                         "(events:2)"),
-            1);
-  EXPECT_EQ(CountMessage(log,
-                         "done: GetLatestVehicleEvents <101-101> "
-                         "(events:3)"),
-            1);
-  EXPECT_EQ(CountMessage(log,
-                         "done: LoadVehicleEventImages <3> (images:6, "
-                         "bytes:48)"),
-            1);
-  EXPECT_EQ(log.back().message,
-            "done: sync (seen:6, exported:6, skipped:0, failed:0, bytes:112)");
+    const std::vector<events_call> expected = {
+        {100, 103, 2}, {100, 101, 2},  {100, 100, 2},
+        {101, 101, 2}, {101, 101, 20}, {102, 103, 2},
+        {102, 102, 2}, {103, 103, 2},  {103, 103, 20}};
+    EXPECT_EQ(EventsCalls(), expected);
+    const std::map<uint64_t, int> once = {{1, 1}, {2, 1}, {3, 1},
+                                          {4, 1}, {5, 1}, {6, 1}};
+    EXPECT_EQ(ImageCalls(), once);
+    const std::vector<log_line> log = Log();
+    EXPECT_EQ(CountMessage(log,
+                           "done: GetLatestVehicleEvents <100-103> "
+                           "(events:2)"),
+              1);
+    EXPECT_EQ(CountMessage(log,
+                           "done: GetLatestVehicleEvents <101-101> "
+                           "(events:3)"),
+              1);
+    EXPECT_EQ(CountMessage(log,
+                           "done: LoadVehicleEventImages <3> (images:6, "
+                           "bytes:48)"),
+              1);
+    EXPECT_EQ(
+        log.back().message,
+        "done: sync (seen:6, exported:6, skipped:0, failed:0, bytes:112)");
 
-  // Every events request: the window, the page, the deadline, a new uuid,
-  // every lane and no plate.
-  std::set<std::string> uuids;
-  for (const station_sim::recorded_request& r : Requests()) {
-    if (r.method != "GetLatestVehicleEvents") continue;
-    kelto::VehicleEventRequest request;
-    ASSERT_TRUE(request.ParseFromString(r.wire));
-    EXPECT_EQ(request.lanes_size(), 0);
-    EXPECT_FALSE(request.has_vrp());
-    EXPECT_FALSE(request.has_vrp_distance());
-    EXPECT_EQ(request.timeout(), 60u);
-    EXPECT_EQ(request.from().nanos(), 0);
-    EXPECT_EQ(request.to().nanos(), 0);
-    EXPECT_EQ(request.uuid().size(), 36u);
-    uuids.insert(request.uuid());
-  }
-  EXPECT_EQ(uuids.size(), expected.size());
+    // Every events request: the window, the page, the deadline, a new uuid,
+    // every lane and no plate.
+    std::set<std::string> uuids;
+    for (const station_sim::recorded_request& r : Requests()) {
+      if (r.method != "GetLatestVehicleEvents") continue;
+      kelto::VehicleEventRequest request;
+      ASSERT_TRUE(request.ParseFromString(r.wire));
+      EXPECT_EQ(request.lanes_size(), 0);
+      EXPECT_FALSE(request.has_vrp());
+      EXPECT_FALSE(request.has_vrp_distance());
+      EXPECT_EQ(request.timeout(), 60u);
+      EXPECT_EQ(request.from().nanos(), 0);
+      EXPECT_EQ(request.to().nanos(), 0);
+      EXPECT_EQ(request.uuid().size(), 36u);
+      uuids.insert(request.uuid());
+    }
+    EXPECT_EQ(uuids.size(), expected.size());
 
-  // The same event files as load-events writes.
-  const std::string cliRoot = dir_.path() + "/cli";
-  process_result cli = RunProcess({ORVIM_CLI_PATH, "load-events", "103", "103"},
-                                  {{"ROOT_DIR", cliRoot},
-                                   {"RPC_TARGET", target_},
-                                   {"JOTRA_LOG_FILE", log_}});
-  ExpectRun(cli, "", 0);
-  for (const char* path : {"103_5/event.json", "103_5/id_e5_type_0.jpeg",
-                           "103_5/id_e5_type_2.jpeg"}) {
-    EXPECT_EQ(ReadFile(root_ + "/" + path), ReadFile(cliRoot + "/" + path))
-        << path;
+    // The same event files as load-events writes.
+    const std::string cliRoot = root_ + "-cli";
+    process_result cli =
+        RunProcess({ORVIM_CLI_PATH, "load-events", "103", "103"},
+                   {{"ROOT_DIR", cliRoot},
+                    {"RPC_TARGET", target_},
+                    {"JOTRA_LOG_FILE", log_}});
+    ExpectRun(cli, "", 0);
+    for (const char* path : {"103_5/event.json", "103_5/id_e5_type_0.jpeg",
+                             "103_5/id_e5_type_2.jpeg"}) {
+      EXPECT_EQ(ReadFile(root_ + "/" + path), ReadFile(cliRoot + "/" + path))
+          << path;
+    }
   }
 }
 
@@ -309,6 +320,45 @@ TEST_F(ArchiveTest, AFailedEventsCallStopsTheRun) {
   ExpectSync(result, 70, {}, "seen:0 exported:0 skipped:0 failed:0 bytes:0");
   EXPECT_EQ(EventsCalls().size(), 1u);
   EXPECT_TRUE(ImageCalls().empty());
+}
+
+TEST_F(ArchiveTest, GeneratedTrafficIsArchivedWholeWhicheverEventsALimitKeeps) {
+  // 400 events over 40 seconds, ten in each: with a page of 7 every second
+  // is asked again with a limit of 70.
+  std::map<std::string, tree_t> trees;
+  for (const orvim::sim::LimitOrder order :
+       {orvim::sim::EARLIEST, orvim::sim::LATEST}) {
+    SCOPED_TRACE(orvim::sim::LimitOrder_Name(order));
+    orvim::sim::Scenario scenario;
+    scenario.set_limit_order(order);
+    orvim::sim::Generated* generated = scenario.mutable_generated();
+    generated->set_count(400);
+    generated->mutable_from()->set_seconds(5000);
+    generated->mutable_to()->set_seconds(5040);
+    generated->set_seed(11);
+    Serve(scenario);
+    root_ = dir_.path() + "/" + orvim::sim::LimitOrder_Name(order);
+
+    const process_result result =
+        Run({"sync", "5000", "5039", "page=7", "parallel=3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = SplitLines(result.out);
+    ASSERT_EQ(lines.size(), 401u);
+    EXPECT_EQ(
+        lines.back().rfind(
+            "summary: seen:400 exported:400 skipped:0 failed:0 bytes:", 0),
+        0u)
+        << lines.back();
+    const std::map<uint64_t, int> calls = ImageCalls();
+    EXPECT_EQ(calls.size(), 400u);
+    for (const auto& [id, count] : calls) EXPECT_EQ(count, 1) << id;
+
+    ExpectRun(Run({"verify"}),
+              "summary: events:400 intact:400 damaged:0 incomplete:0\n", 0);
+    trees[orvim::sim::LimitOrder_Name(order)] = ReadTree(root_);
+  }
+  EXPECT_TRUE(trees["EARLIEST"] == trees["LATEST"]);
 }
 
 }  // namespace
