@@ -23,9 +23,8 @@ namespace {
 // The status of a sync that finds its root held by another one.
 constexpr int kStatusBusy = 75;
 
+// "sync": the request's first argument is the command's name.
 cli_response _T_sync(const cli_request& aRequest) {
-  aRequest.assert_min_args(1);
-  aRequest.assert_arg(0, "sync");
   sync_options options;
   std::string problem;
   const std::vector<std::string> args(aRequest.args_.begin() + 1,
@@ -60,12 +59,15 @@ cli_response _T_sync(const cli_request& aRequest) {
   return cli_response(run.run(channel), "", "");
 }
 
+// "verify", which takes no argument.
 cli_response _T_verify(const cli_request& aRequest) {
-  aRequest.assert_args(1);
-  aRequest.assert_arg(0, "verify");
+  if (aRequest.args_.size() != 1) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <verify> (an argument given)");
+    throw external_error();
+  }
   std::string rootPath;
   if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
-  return cli_response(Verify__Run(rootPath), "", "");
+  return cli_response(Verify__Run(rootPath, stdout), "", "");
 }
 
 }  // namespace
@@ -80,25 +82,19 @@ std::string archive_engine::usage() {
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
-  static const std::map<std::string, std::vector<handler_t>>
-      actionToHandlersMap = {
-          {"sync", {_T_sync}},
-          {"verify", {_T_verify}},
-      };
+  static const std::map<std::string, handler_t> actions = {
+      {"sync", _T_sync},
+      {"verify", _T_verify},
+  };
   try {
-    aRequest.assert_min_args(1);
-    const auto row = actionToHandlersMap.find(aRequest.args_[0]);
-    if (row != actionToHandlersMap.end()) {
-      for (const handler_t handler : row->second) {
-        try {
-          return handler(aRequest);
-        } catch (const not_found_error&) {
-          // The handler declined: try the next one.
-        }
-      }
+    const auto action = aRequest.args_.empty()
+                            ? actions.end()
+                            : actions.find(aRequest.args_[0]);
+    if (action == actions.end()) {
+      LOG_WRITE(LOG_ERROR, "fail: not_found_error");
+      throw not_found_error();
     }
-    LOG_WRITE(LOG_ERROR, "fail: not_found_error");
-    throw not_found_error();
+    return action->second(aRequest);
   } catch (const external_error&) {
     return cli_response::fail_external(usage(), "");
   }

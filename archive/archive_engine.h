@@ -20,13 +20,13 @@ class archive_engine : public cli_engine_like {
   // The three usage lines, each ended by a line feed.
   std::string usage() override;
 
-  // Runs the first handler of the command named by the first argument that
-  // accepts the request and returns its response. A missing or unknown
-  // command, a request that every handler declines, bad options or
-  // environment, or an external_error from a handler give the usage text
-  // with status 64. A sync prints its lines itself: its response carries
-  // only the status, or "busy: <root>" with 75 when another sync holds the
-  // root. internal_error and standard exceptions pass through.
+  // Runs the handler of the command named by the first argument and returns
+  // its response. A missing or unknown command (logged "fail:
+  // not_found_error"), bad arguments or environment, or any other
+  // external_error from the handler give the usage text with status 64. A sync
+  // prints its lines itself: its response carries only the status, or "busy:
+  // <root>" with 75 when another sync holds the root. internal_error and
+  // standard exceptions pass through.
   cli_response activate(const cli_request& aRequest) override;
 };
 

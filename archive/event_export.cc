@@ -42,8 +42,9 @@ void _T_write(const whole_file_dir& aDir, const std::string& aName,
   (*aDigests)[aName] = Manifest__Digest(aData.data(), aData.size());
 }
 
-// Adds the digest of every regular file of aDir that is not a dot file and
-// not in *aDigests yet, read from the disk.
+// Adds the digest of every regular file of aDir that is not a dot file, not
+// in *aDigests yet and has a name that a manifest can hold, read from the
+// disk.
 void _T_digest_others(const whole_file_dir& aDir, digests_t* aDigests) {
   const int listFd = openat(aDir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::unique_ptr<DIR, int (*)(DIR*)> list(
@@ -58,6 +59,7 @@ void _T_digest_others(const whole_file_dir& aDir, digests_t* aDigests) {
     const std::string name = entry->d_name;
     struct stat st;
     if (name[0] == '.' || aDigests->count(name) != 0 ||
+        !Manifest__NameFits(name) ||
         fstatat(aDir.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode)) {
       continue;
@@ -128,6 +130,15 @@ bool event_export::fetch(const kelto::VehicleEvent& aEvent,
           Wim::EventPaths__FirstUnsafeImage(*aImages)) {
     LOG_WRITE(LOG_ERROR, "fail: image id <%s>", unsafe->id().c_str());
     return false;
+  }
+  // A name that the manifest cannot hold would leave the event incomplete
+  // for ever.
+  for (const kelto::VehicleImage& image : aImages->images()) {
+    if (!Manifest__NameFits(Wim::EventPaths__ImageName(image))) {
+      LOG_WRITE(LOG_ERROR, "fail: image id <%s> (not in a manifest)",
+                image.id().c_str());
+      return false;
+    }
   }
   return true;
 }

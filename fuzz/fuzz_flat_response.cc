@@ -1,8 +1,9 @@
 // Flat responses against the RPC library's own reading. Input: the first
 // byte picks the size of the pieces the response arrives in (1 to 256
 // bytes), the rest is the response's wire form. Parsed from one block, the
-// message must come out exactly as the library reads it: the same status,
-// and the same fields when it parses.
+// message must come out exactly as the library reads it: refused when the
+// library refuses it (INTERNAL, the flat reading's message), and with the
+// same fields when it parses.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,11 +11,10 @@
 
 #include "fuzz/fuzz_check.h"
 #include "src/kelto/flat_response.h"
-#include "src/orvim-proto/kelto.pb.h"
+#include "src/orvim-proto/kelto.grpc.pb.h"
 
 namespace {
 
-using Ostrel::Support::Orvim::Wim::flat_response;
 using response_t = com::orvimtek::kelto::VehicleEventImageResponse;
 
 grpc::ByteBuffer _T_received(const std::string& aWire, size_t aPiece) {
@@ -28,6 +28,7 @@ grpc::ByteBuffer _T_received(const std::string& aWire, size_t aPiece) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
+  namespace Wim = Ostrel::Support::Orvim::Wim;
   if (aSize < 1) return 0;
   const size_t piece = 1 + aData[0];
   const std::string wire(reinterpret_cast<const char*>(aData) + 1, aSize - 1);
@@ -40,17 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
 
   grpc::ByteBuffer asFlat = _T_received(wire, piece);
   response_t flatMessage;
-  flat_response<response_t> response{&flatMessage, 0};
-  const grpc::Status flat =
-      grpc::SerializationTraits<flat_response<response_t>>::Deserialize(
-          &asFlat, &response);
+  const grpc::Status flat = Wim::FlatResponse__Read(&asFlat, &flatMessage, 0);
 
-  FUZZ_CHECK(flat.error_code() == library.error_code());
-  FUZZ_CHECK(flat.error_message() == library.error_message());
+  FUZZ_CHECK(flat.ok() == library.ok());
   FUZZ_CHECK(asFlat.Length() == 0);
   if (library.ok()) {
     FUZZ_CHECK(flatMessage.SerializeAsString() ==
                libraryMessage.SerializeAsString());
+  } else {
+    FUZZ_CHECK(flat.error_code() == grpc::StatusCode::INTERNAL);
+    FUZZ_CHECK(flat.error_message() == Wim::kFlatResponseUnparsed);
   }
   return 0;
 }

@@ -2,7 +2,8 @@
 # Measures what orvim-cli costs: load-events of a simulated station whose
 # events carry large pictures, and get-info, each run several times. Prints
 # the medians of wall time, CPU time, minor page faults and peak RSS, the
-# last also as a ratio to the largest response (one event's pictures). It
+# last also as a ratio to the largest response (one event's pictures), and
+# the 90th percentile of wall time beside its median. It
 # measures and asserts nothing; single runs on a loaded machine spread
 # widely, so compare medians of the same session.
 # Usage: scripts/bench.sh [build-dir] [runs [events [images [image-KiB]]]]

@@ -9,11 +9,14 @@ resource usage (wait4). The environment variable BENCH_CLEAN names a
 directory removed before every run. The command's standard output is
 discarded. Prints one line:
 
-  LABEL: wall W ms, cpu C ms, minor faults F, peak RSS R MiB (X x response)
+  LABEL: wall W ms (p90 P ms), cpu C ms, minor faults F, peak RSS R MiB (X x response)
 
-with the response ratio left out when RESPONSE_BYTES is 0. Exits 1 when a
-run fails, printing its status.
+W and the other figures are medians; P is the 90th percentile of the wall
+times (nearest rank): the slow tail that a median hides. The response ratio
+is left out when RESPONSE_BYTES is 0. Exits 1 when a run fails, printing its
+status.
 """
+import math
 import os
 import shutil
 import statistics
@@ -38,12 +41,20 @@ def run_once(command):
             usage.ru_maxrss * 1024)
 
 
+def p90(values):
+    """The 90th percentile of values, by nearest rank."""
+    ordered = sorted(values)
+    return ordered[math.ceil(0.9 * len(ordered)) - 1]
+
+
 def main():
     label, runs, response = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     command = sys.argv[sys.argv.index("--") + 1:]
     samples = [run_once(command) for _ in range(runs)]
     wall, cpu, faults, rss = (statistics.median(s) for s in zip(*samples))
-    line = (f"{label}: wall {wall * 1e3:.1f} ms, cpu {cpu * 1e3:.1f} ms, "
+    slow = p90([s[0] for s in samples])
+    line = (f"{label}: wall {wall * 1e3:.1f} ms (p90 {slow * 1e3:.1f} ms), "
+            f"cpu {cpu * 1e3:.1f} ms, "
             f"minor faults {faults:.0f}, peak RSS {rss / 2**20:.1f} MiB")
     if response:
         line += f" ({rss / response:.2f} x response)"

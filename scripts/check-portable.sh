@@ -3,7 +3,8 @@
 #  1. builds orvim-cli, orvim-archive and orvim-station-sim in a build of
 #     their own and makes the tarball with CPack;
 #  2. each program needs only glibc's libraries and libjotra.so.1 (its
-#     NEEDED entries), and the tarball holds what it promises;
+#     NEEDED entries), no ELF file of the tarball needs a glibc newer than
+#     the README states, and the tarball holds what it promises;
 #  3. from a root that holds only glibc and the unpacked tarball (chroot), so
 #     that no library of the distribution can be loaded, get-info and
 #     load-events run against the unpacked simulator, and so does an
@@ -13,6 +14,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-portable}
+# The newest glibc that the tarball may need: the README says "runs on glibc
+# 2.36 or later". The static libstdc++ sets it (arc4random, 2.36, for
+# std::random_device); libgcc's unwinder needs 2.35 and libjotra 2.33.
+glibc_stated=2.36
 work=$(mktemp -d)
 sim_pid=
 jail=$work/jail
@@ -51,6 +56,33 @@ only_glibc_needed() {
   [ -z "$extra" ] || { echo "check-portable: $1 needs $extra"; return 1; }
 }
 
+# The newer of the glibc versions given ("2.34"); empty ones count for none.
+newer_glibc() {
+  printf '%s\n' "$@" | sort -V | tail -n 1
+}
+
+# No ELF file of the tarball, whatever it holds, needs a glibc newer than
+# the stated one: the newest GLIBC_x.y among each file's version needs.
+glibc_at_most_stated() {
+  local file version newest= result=0
+  while IFS= read -r -d '' file; do
+    readelf -h "$file" >/dev/null 2>&1 || continue
+    version=$(readelf -V -W "$file" | grep -o 'Name: GLIBC_[0-9][0-9.]*' |
+      sed 's/^Name: GLIBC_//' || true)
+    [ -n "$version" ] || continue
+    version=$(newer_glibc $version)
+    newest=$(newer_glibc "$version" "$newest")
+    if [ "$(newer_glibc "$version" "$glibc_stated")" != "$glibc_stated" ]; then
+      echo "check-portable: ${file#"$tree"/} needs glibc $version, newer" \
+        "than the stated $glibc_stated"
+      result=1
+    fi
+  done < <(find "$tree" -type f -print0)
+  [ -n "$newest" ] || { echo "check-portable: no glibc version found"; return 1; }
+  echo "check-portable: the tarball needs glibc $newest (stated: $glibc_stated)"
+  return "$result"
+}
+
 # The tarball holds the programs, libjotra, the manual pages and the
 # completions, and nothing for building against the support library.
 holds_what_it_ships() {
@@ -70,6 +102,7 @@ holds_what_it_ships() {
 echo "== NEEDED entries and contents"
 check only_glibc_needed "$tree/bin/orvim-cli"
 check only_glibc_needed "$tree/bin/orvim-station-sim"
+check glibc_at_most_stated
 check holds_what_it_ships
 
 # The chroot: the unpacked tree under /opt, the glibc libraries and the

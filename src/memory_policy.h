@@ -1,9 +1,11 @@
 // How the program allocates memory. Exports move image responses of many
 // megabytes through the RPC library; the C library's default allocator hands
 // each of those buffers fresh pages and returns them right after, so that
-// page faults dominate the run. The policy keeps freed memory for reuse and
-// backs the heap with transparent huge pages, for every thread of the
-// process, the RPC library's included.
+// page faults dominate the run. The policy keeps freed memory on one heap
+// for reuse, for every thread of the process, the RPC library's included.
+// It asks for no transparent huge pages: on a host that has not yet backed
+// the memory they come from, they made one run in five several times
+// slower.
 #ifndef ORVIM_SRC_MEMORY_POLICY_H_
 #define ORVIM_SRC_MEMORY_POLICY_H_
 

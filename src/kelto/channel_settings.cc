@@ -1,7 +1,10 @@
 #include "src/kelto/channel_settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -20,7 +23,9 @@ const char kCertFile[] = "RPC_TLS_CERT_FILE";
 const char kKeyFile[] = "RPC_TLS_KEY_FILE";
 const char kServerName[] = "RPC_TLS_SERVER_NAME";
 
-using file_up_t = std::unique_ptr<FILE, int (*)(FILE*)>;
+// The largest TLS file read: bundles of roots are far smaller.
+const size_t kMaxFileBytes = size_t{1} << 20;
+const char kTooLarge[] = "larger than 1 MiB";
 
 // aValue as the log may show it: PEM text put into a variable in place of a
 // path (a key, perhaps) is never shown.
@@ -44,24 +49,46 @@ std::string _T_shown(const char* aValue) {
   _T_reject(aVariable, "path:" + _T_shown(aPath) + ", reason:" + aReason);
 }
 
-// The whole content of the file aPath named by aVariable.
-std::string _T_read(const char* aVariable, const char* aPath) {
-  file_up_t file(fopen(aPath, "rb"), fclose);
-  if (!file) _T_reject_file(aVariable, aPath, strerror(errno));
-  std::string text;
-  char buffer[4096];
-  size_t count;
-  while ((count = fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    text.append(buffer, count);
+// Reads the file open at aFd into aText. Returns nullptr, or the reason why
+// the file cannot be used: only a regular file of at most kMaxFileBytes is
+// read, so that a device cannot exhaust memory; one that grows past the
+// limit while it is read is refused too.
+const char* _T_read_small_file(int aFd, std::string& aText) {
+  struct stat status;
+  if (fstat(aFd, &status) != 0) return strerror(errno);
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (status.st_size > static_cast<off_t>(kMaxFileBytes)) return kTooLarge;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = read(aFd, buffer, sizeof buffer);
+    if (count == 0) return nullptr;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return strerror(errno);
+    }
+    aText.append(buffer, static_cast<size_t>(count));
+    if (aText.size() > kMaxFileBytes) return kTooLarge;
   }
-  if (ferror(file.get())) _T_reject_file(aVariable, aPath, strerror(errno));
+}
+
+// The whole content of the file aPath named by aVariable. Opened without
+// waiting, so that a FIFO with no writer is refused instead of hanging.
+std::string _T_read(const char* aVariable, const char* aPath) {
+  const int fd = open(aPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) _T_reject_file(aVariable, aPath, strerror(errno));
+  std::string text;
+  const char* problem = _T_read_small_file(fd, text);
+  close(fd);
+  if (problem != nullptr) _T_reject_file(aVariable, aPath, problem);
   return text;
 }
 
-// The certificates of the file aPath named by aVariable.
-std::string _T_read_certificates(const char* aVariable, const char* aPath) {
+// The content of the file aPath named by aVariable, which must pass
+// aProblem, a check of pem_check.h.
+std::string _T_read_checked(const char* aVariable, const char* aPath,
+                            const char* (*aProblem)(const std::string&)) {
   std::string pem = _T_read(aVariable, aPath);
-  if (const char* problem = Pem__CertificatesProblem(pem)) {
+  if (const char* problem = aProblem(pem)) {
     _T_reject_file(aVariable, aPath, problem);
   }
   return pem;
@@ -102,10 +129,12 @@ std::shared_ptr<grpc::ChannelCredentials> Channel__Credentials(
   }
   grpc::SslCredentialsOptions options;
   if (caFile != nullptr) {
-    options.pem_root_certs = _T_read_certificates(kCaFile, caFile);
+    options.pem_root_certs =
+        _T_read_checked(kCaFile, caFile, Pem__RootsProblem);
   }
   if (certFile != nullptr) {
-    options.pem_cert_chain = _T_read_certificates(kCertFile, certFile);
+    options.pem_cert_chain =
+        _T_read_checked(kCertFile, certFile, Pem__ChainProblem);
     options.pem_private_key = _T_read(kKeyFile, keyFile);
     if (const char* problem =
             Pem__KeyProblem(options.pem_private_key, options.pem_cert_chain)) {

@@ -19,9 +19,11 @@ namespace Ostrel::Support::Orvim::Wim {
 // credentials, and nothing is logged. Otherwise TLS: the station's
 // certificate is verified against RPC_TLS_CA_FILE or the system's roots, and
 // RPC_TLS_CERT_FILE with RPC_TLS_KEY_FILE prove who the client is. Every file
-// is read and checked here, before any call. Throws external_error, after a
-// level 1 log line that names the variable and the reason, for a setting
-// that cannot be used. The log names files but never shows their content.
+// is read and checked here, before any call; only a regular file of at most
+// 1 MiB is read, so a device, a FIFO or a huge file neither exhausts memory
+// nor makes the run wait. Throws external_error, after a level 1 log line
+// that names the variable and the reason, for a setting that cannot be
+// used. The log names files but never shows their content.
 std::shared_ptr<grpc::ChannelCredentials> Channel__Credentials(
     grpc::ChannelArguments& aArguments);
 

@@ -27,8 +27,7 @@ grpc::Status ImageCall__Load(grpc::Channel& aChannel,
   static const std::string method = std::string("/") +
                                     kelto::Kelto::service_full_name() +
                                     "/LoadVehicleEventImages";
-  return FlatResponse__Call(&aChannel, method.c_str(), aContext, aRequest,
-                            aResponse);
+  return FlatResponse__Call(aChannel, method, aContext, aRequest, aResponse);
 }
 
 }  // namespace Ostrel::Support::Orvim::Wim

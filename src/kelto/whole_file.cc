@@ -163,8 +163,15 @@ class pending_file {
   // Creates and locks a file under a new temporary name, under a shared
   // lock of the directory (see _T_remove_abandoned). Returns its descriptor,
   // or -1 with errno set.
+  //
+  // The lock is taken through a descriptor of its own: a lock belongs to
+  // the open file, which all the threads writing into one whole_file_dir
+  // share, so that one thread's unlocking would end another's lock.
   int createNamed() {
-    flock_scope shared(dir_fd_, LOCK_SH);
+    const fd_owner dir(
+        openat(dir_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return -1;
+    flock_scope shared(dir.get(), LOCK_SH);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       const std::string name = _T_temp_name();
       const int fd = openat(dir_fd_, name.c_str(),

@@ -114,10 +114,14 @@ orvim::sim::Event* AddEventWithImages(orvim::sim::Scenario& aScenario,
   return event;
 }
 
-void ExpectOutput(const std::string& aOut, std::vector<std::string> aLines,
-                  const std::string& aCounts, bool aSorted) {
-  std::vector<std::string> lines = SplitLines(aOut);
-  ASSERT_FALSE(lines.empty()) << aOut;
+void ExpectSync(const process_result& aResult, int aStatus,
+                std::vector<std::string> aLines, const std::string& aCounts,
+                bool aSorted) {
+  EXPECT_EQ(aResult.status, aStatus);
+  EXPECT_EQ(aResult.err, "");
+  const std::string& out = aResult.out;
+  std::vector<std::string> lines = SplitLines(out);
+  ASSERT_FALSE(lines.empty()) << out;
   const std::string summary = lines.back();
   lines.pop_back();
   if (aSorted) {
@@ -129,7 +133,7 @@ void ExpectOutput(const std::string& aOut, std::vector<std::string> aLines,
       summary,
       std::regex("summary: " + aCounts + " seconds:[0-9]+\\.[0-9]{3}")))
       << summary;
-  EXPECT_EQ(aOut.back(), '\n');
+  EXPECT_EQ(out.back(), '\n');
 }
 
 }  // namespace orvim_test

@@ -56,11 +56,13 @@ orvim::sim::Event* AddEventWithImages(orvim::sim::Scenario& aScenario,
                                       int aImages,
                                       const std::string& aLane = "PI-PL-W1");
 
-// Checks that aOut is aLines (each ended by a line feed, in any order when
-// aSorted) followed by a summary line with the counts aCounts ("seen:1
-// exported:1 skipped:0 failed:0 bytes:12") and a number of seconds.
-void ExpectOutput(const std::string& aOut, std::vector<std::string> aLines,
-                  const std::string& aCounts, bool aSorted = false);
+// Checks that a sync ended with aStatus, wrote nothing to standard error
+// and printed aLines (each ended by a line feed, in any order when aSorted)
+// followed by a summary line with the counts aCounts ("seen:1 exported:1
+// skipped:0 failed:0 bytes:12") and a number of seconds.
+void ExpectSync(const process_result& aResult, int aStatus,
+                std::vector<std::string> aLines, const std::string& aCounts,
+                bool aSorted = false);
 
 }  // namespace orvim_test
 

@@ -25,7 +25,7 @@ TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {
     env_changes_t env;
     std::string line;  // the log's last line; empty: not checked
   } cases[] = {
-      {{}, {}, ""},
+      {{}, {}, "fail: not_found_error"},
       {{"bogus"}, {}, "fail: not_found_error"},
       {{"Sync", "1", "2"}, {}, "fail: not_found_error"},
       {{"sync"}, {}, "fail: parse <sync> (neither two bounds nor last=)"},
@@ -43,7 +43,7 @@ TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {
       {{"sync", "1", "2", "distance=1"}, {}, ""},
       {{"sync", "1", "2", "last=10"}, {}, ""},
       {{"sync", "last=0"}, {}, ""},
-      {{"verify", "extra"}, {}, "fail: not_found_error"},
+      {{"verify", "extra"}, {}, "fail: parse <verify> (an argument given)"},
       {{"sync", "100", "100"},
        {{"ROOT_DIR", std::nullopt}},
        "fail: getenv <ROOT_DIR> (not set)"},
@@ -97,7 +97,10 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
   }
 
   ASSERT_TRUE(WriteFile(root_ + "/101_2/id_e2_type_4.jpeg", "jpeg 2/5"));
-  EXPECT_EQ(Run({"verify"}).status, 70);
+  ExpectRun(Run({"verify"}),
+            "mismatch 101_2/id_e2_type_4.jpeg\n"
+            "summary: events:3 intact:2 damaged:1 incomplete:0\n",
+            70);
 }
 
 TEST_F(ArchiveTest, SyncOverMutualTls) {
@@ -111,10 +114,8 @@ TEST_F(ArchiveTest, SyncOverMutualTls) {
                              {"RPC_TLS_CERT_FILE", pki.client_cert_},
                              {"RPC_TLS_KEY_FILE", pki.client_key_}};
   const process_result result = Run({"sync", "100", "101", "parallel=1"}, tls);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(result.out, {"exported 100_1", "exported 101_2"},
-               "seen:2 exported:2 skipped:0 failed:0 bytes:24");
+  ExpectSync(result, 0, {"exported 100_1", "exported 101_2"},
+             "seen:2 exported:2 skipped:0 failed:0 bytes:24");
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 101));
 
   // Without a client certificate the station refuses the call.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,60 +32,88 @@ orvim::sim::Scenario SmallScenario() {
   return scenario;
 }
 
+// What a run that exports the window [100, 103] of SmallScenario prints.
+const std::vector<std::string> kSmallWindowLines = {
+    "exported 100_1", "exported 101_2", "exported 101_3",
+    "exported 101_4", "exported 103_5", "exported 103_6"};
+const char kSmallWindowCounts[] =
+    "seen:6 exported:6 skipped:0 failed:0 bytes:112";
+
 TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
-  const orvim::sim::Scenario scenario = SmallScenario();
-  Serve(scenario);
-  const process_result result =
-      Run({"sync", "100", "103", "page=2", "parallel=1"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(result.out,
-               {"exported 100_1", "exported 101_2", "exported 101_3",
-                "exported 101_4", "exported 103_5", "exported 103_6"},
-               "seen:6 exported:6 skipped:0 failed:0 bytes:112");
+  // Whichever events a full answer keeps, the calls are the same: they
+  // depend only on how many events each window holds.
+  for (const orvim::sim::LimitOrder order :
+       {orvim::sim::EARLIEST, orvim::sim::LATEST}) {
+    SCOPED_TRACE(orvim::sim::LimitOrder_Name(order));
+    root_ = dir_.path() + "/" + orvim::sim::LimitOrder_Name(order);
+    log_ = root_ + ".log";
+    orvim::sim::Scenario scenario = SmallScenario();
+    scenario.set_limit_order(order);
+    Serve(scenario);
+    const process_result result =
+        Run({"sync", "100", "103", "page=2", "parallel=1"});
+    ExpectSync(result, 0, kSmallWindowLines, kSmallWindowCounts);
 
-  std::vector<std::string> temporary;
-  EXPECT_EQ(ReadTree(root_, &temporary), ExpectedTree(scenario, 100, 103));
-  EXPECT_TRUE(temporary.empty());
+    std::vector<std::string> temporary;
+    EXPECT_EQ(ReadTree(root_, &temporary), ExpectedTree(scenario, 100, 103));
+    EXPECT_TRUE(temporary.empty());
 
-  const std::vector<events_call> expected = {
-      {100, 103, 2}, {100, 101, 2},  {100, 100, 2},
-      {101, 101, 2}, {101, 101, 20}, {102, 103, 2},
-      {102, 102, 2}, {103, 103, 2},  {103, 103, 20}};
-  EXPECT_EQ(EventsCalls(), expected);
-  const std::map<uint64_t, int> once = {{1, 1}, {2, 1}, {3, 1},
-                                        {4, 1}, {5, 1}, {6, 1}};
-  EXPECT_EQ(ImageCalls(), once);
+    const std::vector<events_call> expected = {
+        {100, 103, 2}, {100, 101, 2},  {100, 100, 2},
+        {101, 101, 2}, {101, 101, 20}, {102, 103, 2},
+        {102, 102, 2}, {103, 103, 2},  {103, 103, 20}};
+    EXPECT_EQ(EventsCalls(), expected);
+    const std::map<uint64_t, int> once = {{1, 1}, {2, 1}, {3, 1},
+                                          {4, 1}, {5, 1}, {6, 1}};
+    EXPECT_EQ(ImageCalls(), once);
+    const std::vector<log_line> log = Log();
+    EXPECT_EQ(CountMessage(log,
+                           "done: GetLatestVehicleEvents <100-103> "
+                           "(events:2)"),
+              1);
+    EXPECT_EQ(CountMessage(log,
+                           "done: GetLatestVehicleEvents <101-101> "
+                           "(events:3)"),
+              1);
+    EXPECT_EQ(CountMessage(log,
+                           "done: LoadVehicleEventImages <3> (images:6, "
+                           "bytes:48)"),
+              1);
+    EXPECT_EQ(
+        log.back().message,
+        "done: sync (seen:6, exported:6, skipped:0, failed:0, bytes:112)");
 
-  // Every events request: the window, the page, the deadline, a new uuid,
-  // every lane and no plate.
-  std::set<std::string> uuids;
-  for (const station_sim::recorded_request& r : Requests()) {
-    if (r.method != "GetLatestVehicleEvents") continue;
-    kelto::VehicleEventRequest request;
-    ASSERT_TRUE(request.ParseFromString(r.wire));
-    EXPECT_EQ(request.lanes_size(), 0);
-    EXPECT_FALSE(request.has_vrp());
-    EXPECT_FALSE(request.has_vrp_distance());
-    EXPECT_EQ(request.timeout(), 60u);
-    EXPECT_EQ(request.from().nanos(), 0);
-    EXPECT_EQ(request.to().nanos(), 0);
-    EXPECT_EQ(request.uuid().size(), 36u);
-    uuids.insert(request.uuid());
-  }
-  EXPECT_EQ(uuids.size(), expected.size());
+    // Every events request: the window, the page, the deadline, a new uuid,
+    // every lane and no plate.
+    std::set<std::string> uuids;
+    for (const station_sim::recorded_request& r : Requests()) {
+      if (r.method != "GetLatestVehicleEvents") continue;
+      kelto::VehicleEventRequest request;
+      ASSERT_TRUE(request.ParseFromString(r.wire));
+      EXPECT_EQ(request.lanes_size(), 0);
+      EXPECT_FALSE(request.has_vrp());
+      EXPECT_FALSE(request.has_vrp_distance());
+      EXPECT_EQ(request.timeout(), 60u);
+      EXPECT_EQ(request.from().nanos(), 0);
+      EXPECT_EQ(request.to().nanos(), 0);
+      EXPECT_EQ(request.uuid().size(), 36u);
+      uuids.insert(request.uuid());
+    }
+    EXPECT_EQ(uuids.size(), expected.size());
 
-  // The same event files as load-events writes.
-  const std::string cliRoot = dir_.path() + "/cli";
-  process_result cli = RunProcess({ORVIM_CLI_PATH, "load-events", "103", "103"},
-                                  {{"ROOT_DIR", cliRoot},
-                                   {"RPC_TARGET", target_},
-                                   {"JOTRA_LOG_FILE", log_}});
-  ExpectRun(cli, "", 0);
-  for (const char* path : {"103_5/event.json", "103_5/id_e5_type_0.jpeg",
-                           "103_5/id_e5_type_2.jpeg"}) {
-    EXPECT_EQ(ReadFile(root_ + "/" + path), ReadFile(cliRoot + "/" + path))
-        << path;
+    // The same event files as load-events writes.
+    const std::string cliRoot = root_ + "-cli";
+    process_result cli =
+        RunProcess({ORVIM_CLI_PATH, "load-events", "103", "103"},
+                   {{"ROOT_DIR", cliRoot},
+                    {"RPC_TARGET", target_},
+                    {"JOTRA_LOG_FILE", log_}});
+    ExpectRun(cli, "", 0);
+    for (const char* path : {"103_5/event.json", "103_5/id_e5_type_0.jpeg",
+                             "103_5/id_e5_type_2.jpeg"}) {
+      EXPECT_EQ(ReadFile(root_ + "/" + path), ReadFile(cliRoot + "/" + path))
+          << path;
+    }
   }
 }
 
@@ -139,6 +168,23 @@ TEST_F(ArchiveTest, SyncSendsTheFiltersAsked) {
   }
 }
 
+TEST_F(ArchiveTest, LastSecondsAsksForTheWindowBeforeNow) {
+  const int64_t before = static_cast<int64_t>(time(nullptr));
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, before - 30, 1);
+  AddEventWithImages(scenario, 2, before - 120, 1);
+  Serve(scenario);
+  const process_result result = Run({"sync", "last=60"});
+  const int64_t after = static_cast<int64_t>(time(nullptr));
+  ExpectSync(result, 0, {"exported " + std::to_string(before - 30) + "_1"},
+             "seen:1 exported:1 skipped:0 failed:0 bytes:8");
+  const std::vector<events_call> calls = EventsCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_GE(calls[0].to_, before);
+  EXPECT_LE(calls[0].to_, after);
+  EXPECT_EQ(calls[0].to_ - calls[0].from_, 60);
+}
+
 TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
   const orvim::sim::Scenario scenario = SmallScenario();
   Serve(scenario);
@@ -147,10 +193,8 @@ TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
   const size_t before = Requests().size();
 
   const process_result again = Run({"sync", "100", "104", "parallel=1"});
-  EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.err, "");
-  ExpectOutput(
-      again.out,
+  ExpectSync(
+      again, 0,
       {"skipped 100_1", "skipped 101_2", "skipped 101_3", "skipped 101_4",
        "skipped 103_5", "skipped 103_6", "skipped 104_7"},
       "seen:7 exported:0 skipped:7 failed:0 bytes:0");
@@ -165,9 +209,8 @@ TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
   const std::map<uint64_t, int> before_refresh = ImageCalls();
   const process_result refreshed =
       Run({"sync", "100", "104", "refresh=1", "parallel=1"});
-  EXPECT_EQ(refreshed.status, 0);
-  ExpectOutput(
-      refreshed.out,
+  ExpectSync(
+      refreshed, 0,
       {"exported 100_1", "exported 101_2", "exported 101_3", "exported 101_4",
        "exported 103_5", "exported 103_6", "exported 104_7"},
       "seen:7 exported:7 skipped:0 failed:0 bytes:120");
@@ -186,12 +229,7 @@ TEST_F(ArchiveTest, ACrowdedSecondFailsAloneAndTheRunEnds70) {
   Serve(scenario);
   const process_result result =
       Run({"sync", "100", "103", "page=1", "parallel=1"});
-  EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(result.out,
-               {"exported 100_1", "exported 101_2", "exported 101_3",
-                "exported 101_4", "exported 103_5", "exported 103_6"},
-               "seen:6 exported:6 skipped:0 failed:0 bytes:112");
+  ExpectSync(result, 70, kSmallWindowLines, kSmallWindowCounts);
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 103, {102}));
   EXPECT_EQ(CountMessage(Log(),
                          "fail: GetLatestVehicleEvents <102> (more "
@@ -208,6 +246,8 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   fault->set_event_id(3);
   // An image id that would lead out of the event directory.
   AddImage(AddEventWithImages(scenario, 8, 103, 1), "../x", 1, "evil");
+  // One whose file name a manifest cannot hold.
+  AddImage(AddEventWithImages(scenario, 9, 103, 0), "a\\b", 1, "odd");
   Serve(scenario);
   // A link in the place of an event's directory is not followed.
   const std::string outside = dir_.path() + "/outside";
@@ -216,19 +256,19 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   ASSERT_EQ(symlink(outside.c_str(), (root_ + "/100_1").c_str()), 0);
 
   const process_result result = Run({"sync", "100", "103", "parallel=1"});
-  EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(
-      result.out,
+  ExpectSync(
+      result, 70,
       {"failed 100_1", "exported 101_2", "failed 101_3", "exported 101_4",
-       "exported 103_5", "exported 103_6", "failed 103_8"},
-      "seen:7 exported:4 skipped:0 failed:3 bytes:48");
+       "exported 103_5", "exported 103_6", "failed 103_8", "failed 103_9"},
+      "seen:8 exported:4 skipped:0 failed:4 bytes:48");
   EXPECT_EQ(ListDirectory(outside), std::vector<std::string>{});
   EXPECT_EQ(CountMessage(Log(),
                          "fail: LoadVehicleEventImages error-code <14> "
                          "(error-text:<camera offline>, error-info:<>)"),
             1);
   EXPECT_EQ(CountMessage(Log(), "fail: image id <../x>"), 1);
+  EXPECT_EQ(CountMessage(Log(), "fail: image id <a\\b> (not in a manifest)"),
+            1);
   EXPECT_FALSE(Exists(root_ + "/101_3/.sha256"));
   EXPECT_FALSE(Exists("/x_type_1.jpeg"));
 
@@ -237,13 +277,13 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   ASSERT_EQ(unlink((root_ + "/100_1").c_str()), 0);
   scenario.clear_faults();
   scenario.mutable_events()->RemoveLast();
+  scenario.mutable_events()->RemoveLast();
   Serve(scenario);
   const process_result next = Run({"sync", "100", "103", "parallel=1"});
-  EXPECT_EQ(next.status, 0);
-  ExpectOutput(next.out,
-               {"exported 100_1", "skipped 101_2", "exported 101_3",
-                "skipped 101_4", "skipped 103_5", "skipped 103_6"},
-               "seen:6 exported:2 skipped:4 failed:0 bytes:64", true);
+  ExpectSync(next, 0,
+             {"exported 100_1", "skipped 101_2", "exported 101_3",
+              "skipped 101_4", "skipped 103_5", "skipped 103_6"},
+             "seen:6 exported:2 skipped:4 failed:0 bytes:64", true);
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 103));
 }
 
@@ -258,11 +298,10 @@ TEST_F(ArchiveTest, AStalledImageCallEndsAtTheDeadline) {
   const process_result result = Run({"sync", "100", "103", "deadline=1"});
   // A hang would take the 30 s of the delay.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-  EXPECT_EQ(result.status, 70);
-  ExpectOutput(result.out,
-               {"exported 100_1", "exported 101_2", "exported 101_3",
-                "exported 101_4", "failed 103_5", "exported 103_6"},
-               "seen:6 exported:5 skipped:0 failed:1 bytes:88", true);
+  ExpectSync(result, 70,
+             {"exported 100_1", "exported 101_2", "exported 101_3",
+              "exported 101_4", "failed 103_5", "exported 103_6"},
+             "seen:6 exported:5 skipped:0 failed:1 bytes:88", true);
   EXPECT_EQ(CountMessage(Log(),
                          "fail: LoadVehicleEventImages error-code <4> "
                          "(error-text:<Deadline Exceeded>, error-info:<>)"),
@@ -278,11 +317,48 @@ TEST_F(ArchiveTest, AFailedEventsCallStopsTheRun) {
   fault->set_message("database down");
   Serve(scenario);
   const process_result result = Run({"sync", "100", "103"});
-  EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(result.err, "");
-  ExpectOutput(result.out, {}, "seen:0 exported:0 skipped:0 failed:0 bytes:0");
+  ExpectSync(result, 70, {}, "seen:0 exported:0 skipped:0 failed:0 bytes:0");
   EXPECT_EQ(EventsCalls().size(), 1u);
   EXPECT_TRUE(ImageCalls().empty());
+}
+
+TEST_F(ArchiveTest, GeneratedTrafficIsArchivedWholeWhicheverEventsALimitKeeps) {
+  // 400 events over 40 seconds, ten in each: with a page of 7 every second
+  // is asked again with a limit of 70.
+  std::map<std::string, tree_t> trees;
+  for (const orvim::sim::LimitOrder order :
+       {orvim::sim::EARLIEST, orvim::sim::LATEST}) {
+    SCOPED_TRACE(orvim::sim::LimitOrder_Name(order));
+    orvim::sim::Scenario scenario;
+    scenario.set_limit_order(order);
+    orvim::sim::Generated* generated = scenario.mutable_generated();
+    generated->set_count(400);
+    generated->mutable_from()->set_seconds(5000);
+    generated->mutable_to()->set_seconds(5040);
+    generated->set_seed(11);
+    Serve(scenario);
+    root_ = dir_.path() + "/" + orvim::sim::LimitOrder_Name(order);
+
+    const process_result result =
+        Run({"sync", "5000", "5039", "page=7", "parallel=3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const std::vector<std::string> lines = SplitLines(result.out);
+    ASSERT_EQ(lines.size(), 401u);
+    EXPECT_EQ(
+        lines.back().rfind(
+            "summary: seen:400 exported:400 skipped:0 failed:0 bytes:", 0),
+        0u)
+        << lines.back();
+    const std::map<uint64_t, int> calls = ImageCalls();
+    EXPECT_EQ(calls.size(), 400u);
+    for (const auto& [id, count] : calls) EXPECT_EQ(count, 1) << id;
+
+    ExpectRun(Run({"verify"}),
+              "summary: events:400 intact:400 damaged:0 incomplete:0\n", 0);
+    trees[orvim::sim::LimitOrder_Name(order)] = ReadTree(root_);
+  }
+  EXPECT_TRUE(trees["EARLIEST"] == trees["LATEST"]);
 }
 
 }  // namespace

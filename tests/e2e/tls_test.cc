@@ -1,7 +1,9 @@
 // load-images over TLS and mutual TLS, against a station serving plaintext, TLS
 // or TLS with client certificates, and every setting that cannot be used.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/e2e/e2e_fixture.h"
@@ -40,6 +42,17 @@ std::vector<std::string> _T_key_secrets(const test_pki& aPki) {
   return secrets;
 }
 
+// aPem followed by lines of padding, aSize bytes in all: the PEM reader
+// passes over text outside its blocks.
+std::string _T_padded(const std::string& aPem, size_t aSize) {
+  std::string text = aPem;
+  while (text.size() < aSize) {
+    const size_t line = std::min<size_t>(64, aSize - text.size());
+    text += std::string(line - 1, '#') + "\n";
+  }
+  return text;
+}
+
 orvim::sim::Scenario _T_scenario() {
   orvim::sim::Scenario scenario;
   AddImage(AddEvent(scenario, 7, 1765000000, "PI-PL-W1"), "img-7", 1, "JPEG");
@@ -51,6 +64,14 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
   const std::string missing = dir_.path() + "/missing.pem";
   const std::string garbage = dir_.path() + "/garbage.pem";
   ASSERT_TRUE(WriteFile(garbage, "not PEM at all\n"));
+  const std::string fifo = dir_.path() + "/fifo.pem";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Roots of the largest size read, and one byte more.
+  const size_t mib = 1 << 20;
+  const std::string largest = dir_.path() + "/largest.pem";
+  const std::string tooLarge = dir_.path() + "/too-large.pem";
+  ASSERT_TRUE(WriteFile(largest, _T_padded(ReadPem(pki.ca_), mib)));
+  ASSERT_TRUE(WriteFile(tooLarge, _T_padded(ReadPem(pki.ca_), mib + 1)));
   const std::string keyText = ReadPem(pki.client_key_);
 
   // The image listing over plaintext; every run that succeeds over TLS
@@ -72,6 +93,18 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        {{"RPC_TLS_CA_FILE", ca}},
        0,
        tlsDone + ", certificate:none, server-name:target)"},
+      {"CA file with trust settings (TRUSTED CERTIFICATE)",
+       sk::tls,
+       {{"RPC_TLS_CA_FILE", pki.trusted_ca_}},
+       0,
+       "done: tls (roots:" + pki.trusted_ca_ +
+           ", certificate:none, server-name:target)"},
+      {"CA file of exactly 1 MiB",
+       sk::tls,
+       {{"RPC_TLS_CA_FILE", largest}},
+       0,
+       "done: tls (roots:" + largest +
+           ", certificate:none, server-name:target)"},
       {"CA file and RPC_TLS=1",
        sk::tls,
        {{"RPC_TLS", "1"}, {"RPC_TLS_CA_FILE", ca}},
@@ -149,7 +182,37 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        {{"RPC_TLS_CA_FILE", dir_.path()}},
        70,
        "fail: getenv <RPC_TLS_CA_FILE> (path:" + dir_.path() +
-           ", reason:Is a directory)",
+           ", reason:not a regular file)",
+       true},
+      {"CA file a device without end",
+       sk::tls,
+       {{"RPC_TLS_CA_FILE", "/dev/zero"}},
+       70,
+       "fail: getenv <RPC_TLS_CA_FILE> (path:/dev/zero, reason:not a regular "
+       "file)",
+       true},
+      {"CA file a FIFO without a writer",
+       sk::tls,
+       {{"RPC_TLS_CA_FILE", fifo}},
+       70,
+       "fail: getenv <RPC_TLS_CA_FILE> (path:" + fifo +
+           ", reason:not a regular file)",
+       true},
+      {"CA file of 1 MiB and one byte",
+       sk::tls,
+       {{"RPC_TLS_CA_FILE", tooLarge}},
+       70,
+       "fail: getenv <RPC_TLS_CA_FILE> (path:" + tooLarge +
+           ", reason:larger than 1 MiB)",
+       true},
+      // A regular file whose size (0) says nothing of what a read returns,
+      // as with a file that grows while it is read.
+      {"CA file longer than its size says",
+       sk::tls,
+       {{"RPC_TLS_CA_FILE", "/proc/self/pagemap"}},
+       70,
+       "fail: getenv <RPC_TLS_CA_FILE> (path:/proc/self/pagemap, "
+       "reason:larger than 1 MiB)",
        true},
       {"CA file not PEM",
        sk::tls,
@@ -185,6 +248,21 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
        70,
        "fail: getenv <RPC_TLS_CERT_FILE> (path:" + garbage +
            ", reason:not a PEM certificate)",
+       true},
+      {"certificate file a device without end",
+       sk::mutual,
+       {{"RPC_TLS_CERT_FILE", "/dev/zero"},
+        {"RPC_TLS_KEY_FILE", pki.client_key_}},
+       70,
+       "fail: getenv <RPC_TLS_CERT_FILE> (path:/dev/zero, reason:not a "
+       "regular file)",
+       true},
+      {"key file a FIFO without a writer",
+       sk::mutual,
+       {{"RPC_TLS_CERT_FILE", pki.client_cert_}, {"RPC_TLS_KEY_FILE", fifo}},
+       70,
+       "fail: getenv <RPC_TLS_KEY_FILE> (path:" + fifo +
+           ", reason:not a regular file)",
        true},
       {"key file missing",
        sk::mutual,
@@ -247,7 +325,9 @@ TEST_F(E2eTest, TlsConnectionsAndSettings) {
     SCOPED_TRACE(c.name);
     Serve(_T_scenario(), _T_station_tls(c.station, pki));
     unlink(log_.c_str());
-    ExpectRun(Run(args, c.env),
+    // A generous bound: a file that makes the run wait (a FIFO) must not
+    // hang the test.
+    ExpectRun(RunWrapped({"/usr/bin/timeout", "-s", "KILL", "30"}, args, c.env),
               c.refused       ? "FAIL\n"
               : c.status == 0 ? report
                               : "",

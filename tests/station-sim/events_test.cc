@@ -26,22 +26,9 @@ orvim::sim::Scenario _T_events_scenario() {
   return scenario;
 }
 
-kelto::VehicleEventsResponse _T_get_events(
-    kelto::Kelto::Stub& aStub, const kelto::VehicleEventRequest& aRequest) {
-  grpc::ClientContext context;
-  kelto::VehicleEventsResponse response;
-  const grpc::Status status =
-      aStub.GetLatestVehicleEvents(&context, aRequest, &response);
-  EXPECT_TRUE(status.ok()) << status.error_message();
-  return response;
-}
-
 struct events_case {
   const char* what;
-  std::optional<int64_t> from;
-  std::optional<int64_t> to;
-  std::vector<std::string> lanes;
-  std::optional<uint32_t> limit;
+  events_query query;
   std::vector<uint64_t> ids;
 };
 
@@ -49,31 +36,28 @@ TEST(SimEvents, WindowLanesAndLimitTable) {
   const std::string w1 = "PI-PL-W1";
   const std::string e1 = "PI-PL-E1";
   const events_case cases[] = {
-      {"everything, by time then id", {}, {}, {}, {}, {8, 1, 3, 5, 2, 4, 6, 7}},
-      {"both bounds inclusive", 200, 300, {}, {}, {3, 5, 2, 4, 6}},
-      {"a one-second window", 200, 200, {}, {}, {3, 5, 2}},
-      {"a window between events", 201, 299, {}, {}, {}},
-      {"a reversed window", 300, 200, {}, {}, {}},
-      {"no upper bound", 300, {}, {}, {}, {4, 6, 7}},
-      {"no lower bound", {}, 100, {}, {}, {8, 1}},
-      {"before the epoch", -10, 0, {}, {}, {8}},
-      {"one lane", {}, {}, {w1}, {}, {8, 1, 3, 5, 2, 6, 7}},
-      {"two lanes", {}, {}, {e1, w1}, {}, {8, 1, 3, 5, 2, 4, 6, 7}},
-      {"an unknown lane", {}, {}, {"PI-PL-X9"}, {}, {}},
-      {"limit 0", {}, {}, {}, 0, {}},
-      {"limit 2 keeps the earliest", {}, {}, {}, 2, {8, 1}},
-      {"limit above the count", {}, {}, {}, 100, {8, 1, 3, 5, 2, 4, 6, 7}},
-      {"all rules at once", 200, 300, {w1}, 3, {3, 5, 2}},
+      {"everything, by time then id",
+       {{}, {}, {}, {}},
+       {8, 1, 3, 5, 2, 4, 6, 7}},
+      {"both bounds inclusive", {200, 300, {}, {}}, {3, 5, 2, 4, 6}},
+      {"a one-second window", {200, 200, {}, {}}, {3, 5, 2}},
+      {"a window between events", {201, 299, {}, {}}, {}},
+      {"a reversed window", {300, 200, {}, {}}, {}},
+      {"no upper bound", {300, {}, {}, {}}, {4, 6, 7}},
+      {"no lower bound", {{}, 100, {}, {}}, {8, 1}},
+      {"before the epoch", {-10, 0, {}, {}}, {8}},
+      {"one lane", {{}, {}, {w1}, {}}, {8, 1, 3, 5, 2, 6, 7}},
+      {"two lanes", {{}, {}, {e1, w1}, {}}, {8, 1, 3, 5, 2, 4, 6, 7}},
+      {"an unknown lane", {{}, {}, {"PI-PL-X9"}, {}}, {}},
+      {"limit 0", {{}, {}, {}, 0}, {}},
+      {"limit 2 keeps the earliest", {{}, {}, {}, 2}, {8, 1}},
+      {"limit above the count", {{}, {}, {}, 100}, {8, 1, 3, 5, 2, 4, 6, 7}},
+      {"all rules at once", {200, 300, {w1}, 3}, {3, 5, 2}},
   };
   station_sim::station_server server(_T_events_scenario());
   const auto stub = StubFor(server.address());
   for (const events_case& c : cases) {
-    kelto::VehicleEventRequest request;
-    if (c.from) request.mutable_from()->set_seconds(*c.from);
-    if (c.to) request.mutable_to()->set_seconds(*c.to);
-    for (const std::string& lane : c.lanes) request.add_lanes(lane);
-    if (c.limit) request.set_limit(*c.limit);
-    EXPECT_EQ(EventIds(_T_get_events(*stub, request)), c.ids) << c.what;
+    EXPECT_EQ(EventIds(GetEvents(*stub, RequestFor(c.query))), c.ids) << c.what;
   }
 }
 
@@ -102,7 +86,7 @@ TEST(SimEvents, AnswerEchoesTheUuidAndCarriesWholeEvents) {
   request.set_vrp_distance(6);
   request.set_timeout(10);
   const kelto::VehicleEventsResponse response =
-      _T_get_events(*StubFor(server.address()), request);
+      GetEvents(*StubFor(server.address()), request);
   EXPECT_EQ(response.uuid(), request.uuid());
   ASSERT_EQ(response.events_size(), 1);
   EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(

@@ -133,20 +133,27 @@ TEST(SimGenerated, EventsAreEvenlySpreadOverTheWindowAndPlausible) {
   EXPECT_LT(flagged * 5, static_cast<int>(count));
 }
 
-struct window_case {
-  int64_t from;
-  int64_t to;
-  std::vector<std::string> lanes;
-  std::optional<uint32_t> limit;
-};
+TEST(SimGenerated, WithoutAWindowTheyFillTheDayBeforeTheStart) {
+  orvim::sim::Scenario scenario;
+  scenario.mutable_generated()->set_count(4);
+  const station_events events(scenario, Time(100000, 700000000), StoppedClock);
+  std::vector<int64_t> seconds;
+  const kelto::VehicleEventsResponse all = _T_all(events);
+  for (const kelto::VehicleEvent& event : all.events()) {
+    seconds.push_back(event.timestamp().seconds());
+    EXPECT_EQ(event.timestamp().nanos(), 0);
+  }
+  EXPECT_EQ(seconds, (std::vector<int64_t>{13600, 35200, 56800, 78400}));
+}
 
-// The events of aAll the request asks for, chosen the simple way.
+// The events of aAll that aQuery (with both bounds) asks for, chosen the
+// simple way.
 std::vector<uint64_t> _T_expected(const std::vector<kelto::VehicleEvent>& aAll,
-                                  const window_case& aCase, bool aLatest) {
+                                  const events_query& aCase, bool aLatest) {
   std::vector<uint64_t> ids;
   for (const kelto::VehicleEvent& event : aAll) {
     const int64_t seconds = event.timestamp().seconds();
-    if (seconds < aCase.from || seconds > aCase.to) continue;
+    if (seconds < *aCase.from || seconds > *aCase.to) continue;
     if (!aCase.lanes.empty() &&
         std::find(aCase.lanes.begin(), aCase.lanes.end(), event.lane()) ==
             aCase.lanes.end()) {
@@ -202,7 +209,7 @@ TEST(SimGenerated, WindowsOverCrowdedSecondsMatchASimpleFilter) {
         << i;
   }
 
-  const window_case cases[] = {
+  const events_query cases[] = {
       {2003, 2003, {}, {}},     {2003, 2003, {}, 10},
       {2003, 2003, {}, 100},    {2003, 2003, {}, 102},
       {2003, 2003, {"L2"}, 5},  {2000, 2000, {}, 1},
@@ -211,18 +218,13 @@ TEST(SimGenerated, WindowsOverCrowdedSecondsMatchASimpleFilter) {
       {2004, 2002, {}, 5},      {2011, 2100, {}, 5},
       {0, 3000, {}, 1004},      {0, 3000, {}, 0},
   };
-  for (const window_case& c : cases) {
-    kelto::VehicleEventRequest request;
-    request.mutable_from()->set_seconds(c.from);
-    request.mutable_to()->set_seconds(c.to);
-    for (const std::string& lane : c.lanes) request.add_lanes(lane);
-    if (c.limit) request.set_limit(*c.limit);
+  for (const events_query& c : cases) {
     for (bool latest : {false, true}) {
       EXPECT_EQ(EventIds(SelectEvents(
-                    events, request,
+                    events, RequestFor(c),
                     latest ? orvim::sim::LATEST : orvim::sim::EARLIEST)),
                 _T_expected(all, c, latest))
-          << c.from << ".." << c.to << " limit " << c.limit.value_or(-1)
+          << *c.from << ".." << *c.to << " limit " << c.limit.value_or(-1)
           << (latest ? " latest" : " earliest");
     }
   }
@@ -234,17 +236,10 @@ TEST(SimGenerated, GeneratedEventsHaveSixPicturesOfTheGivenSize) {
   AddEvent(scenario, 3, 1000, "PI-PL-W1")->mutable_images();
   station_sim::station_server server(scenario);
   const auto stub = StubFor(server.address());
-  const auto load = [&](uint64_t aId, std::vector<kelto::ImageType> aTypes,
-                        kelto::VehicleEventImageResponse* aResponse) {
-    kelto::VehicleEventImageRequest request;
-    request.set_event_id(aId);
-    for (kelto::ImageType type : aTypes) request.add_types(type);
-    grpc::ClientContext context;
-    return stub->LoadVehicleEventImages(&context, request, aResponse);
-  };
 
-  kelto::VehicleEventImageResponse response;
-  ASSERT_TRUE(load(9, {}, &response).ok());
+  const images_reply reply = LoadImages(*stub, 9);
+  ASSERT_TRUE(reply.status.ok());
+  const kelto::VehicleEventImageResponse& response = reply.response;
   EXPECT_EQ(response.event_id(), 9u);
   EXPECT_EQ(response.timestamp().seconds(), 1005);
   EXPECT_FALSE(response.vrp().empty());
@@ -262,19 +257,19 @@ TEST(SimGenerated, GeneratedEventsHaveSixPicturesOfTheGivenSize) {
     EXPECT_EQ(decoded.width, 320);
   }
 
-  kelto::VehicleEventImageResponse some;
-  ASSERT_TRUE(load(4, {kelto::FULLB, kelto::PATCH}, &some).ok());
+  const kelto::VehicleEventImageResponse some =
+      LoadImages(*stub, 4, {kelto::FULLB, kelto::PATCH}).response;
   ASSERT_EQ(some.images_size(), 2);
   EXPECT_EQ(some.images(0).id(), "4-PATCH");
   EXPECT_EQ(some.images(1).id(), "4-FULLB");
 
   // The listed event keeps its own (empty) picture list; past the generated
   // ones there is nothing.
-  kelto::VehicleEventImageResponse listed;
-  ASSERT_TRUE(load(3, {}, &listed).ok());
-  EXPECT_EQ(listed.images_size(), 0);
-  kelto::VehicleEventImageResponse beyond;
-  EXPECT_EQ(load(14, {}, &beyond).error_code(), grpc::StatusCode::NOT_FOUND);
+  const images_reply listed = LoadImages(*stub, 3);
+  ASSERT_TRUE(listed.status.ok());
+  EXPECT_EQ(listed.response.images_size(), 0);
+  EXPECT_EQ(LoadImages(*stub, 14).status.error_code(),
+            grpc::StatusCode::NOT_FOUND);
 }
 
 TEST(SimGenerated, FaultsNamingAGeneratedEventApplyToIt) {
@@ -287,13 +282,7 @@ TEST(SimGenerated, FaultsNamingAGeneratedEventApplyToIt) {
   station_sim::station_server server(scenario);
   const auto stub = StubFor(server.address());
   for (uint64_t id : {5, 6, 7}) {
-    kelto::VehicleEventImageRequest request;
-    request.set_event_id(id);
-    grpc::ClientContext context;
-    kelto::VehicleEventImageResponse response;
-    const grpc::Status status =
-        stub->LoadVehicleEventImages(&context, request, &response);
-    EXPECT_EQ(status.error_code(),
+    EXPECT_EQ(LoadImages(*stub, id).status.error_code(),
               id == 6 ? grpc::StatusCode::UNAVAILABLE : grpc::StatusCode::OK)
         << id;
   }
@@ -302,14 +291,7 @@ TEST(SimGenerated, FaultsNamingAGeneratedEventApplyToIt) {
 kelto::VehicleEventsResponse _T_served(kelto::Kelto::Stub& aStub, int64_t aFrom,
                                        int64_t aTo,
                                        std::optional<uint32_t> aLimit) {
-  kelto::VehicleEventRequest request;
-  request.mutable_from()->set_seconds(aFrom);
-  request.mutable_to()->set_seconds(aTo);
-  if (aLimit) request.set_limit(*aLimit);
-  grpc::ClientContext context;
-  kelto::VehicleEventsResponse response;
-  EXPECT_TRUE(aStub.GetLatestVehicleEvents(&context, request, &response).ok());
-  return response;
+  return GetEvents(aStub, RequestFor({aFrom, aTo, {}, aLimit}));
 }
 
 // The ids from aFirst up to aLast.
@@ -353,13 +335,10 @@ TEST(SimGenerated, HundredThousandEventsOfTheScenarioFileAreServed) {
                                day + 86399, 3)),
             (std::vector<uint64_t>{99998, 99999, 100000}));
 
-  grpc::ClientContext context;
-  kelto::VehicleEventImageRequest request;
-  request.set_event_id(100000);
-  kelto::VehicleEventImageResponse images;
-  ASSERT_TRUE(stub->LoadVehicleEventImages(&context, request, &images).ok());
-  ASSERT_EQ(images.images_size(), 6);
-  for (const kelto::VehicleImage& image : images.images()) {
+  const images_reply images = LoadImages(*stub, 100000);
+  ASSERT_TRUE(images.status.ok());
+  ASSERT_EQ(images.response.images_size(), 6);
+  for (const kelto::VehicleImage& image : images.response.images()) {
     EXPECT_EQ(image.image().size(), 16384u) << image.id();
   }
 }

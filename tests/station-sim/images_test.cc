@@ -12,24 +12,6 @@ namespace {
 
 using namespace orvim_test;
 
-struct images_reply {
-  grpc::Status status;
-  kelto::VehicleEventImageResponse response;
-};
-
-images_reply _T_load_images(kelto::Kelto::Stub& aStub, uint64_t aEventId,
-                            const std::vector<int>& aTypes) {
-  kelto::VehicleEventImageRequest request;
-  request.set_event_id(aEventId);
-  for (int type : aTypes)
-    request.add_types(static_cast<kelto::ImageType>(type));
-  grpc::ClientContext context;
-  images_reply reply;
-  reply.status =
-      aStub.LoadVehicleEventImages(&context, request, &reply.response);
-  return reply;
-}
-
 std::vector<std::string> _T_ids(
     const kelto::VehicleEventImageResponse& aResponse) {
   std::vector<std::string> ids;
@@ -51,7 +33,7 @@ TEST(SimImages, EventWithoutImageListHasSixSynthesizedPictures) {
   orvim::sim::Scenario scenario;
   AddEvent(scenario, 7, 1000, "PI-PL-W1", 5);
   station_sim::station_server server(scenario);
-  const images_reply reply = _T_load_images(*StubFor(server.address()), 7, {});
+  const images_reply reply = LoadImages(*StubFor(server.address()), 7, {});
   ASSERT_TRUE(reply.status.ok()) << reply.status.error_message();
   const kelto::VehicleEventImageResponse& response = reply.response;
   EXPECT_EQ(response.event_id(), 7u);
@@ -99,7 +81,7 @@ TEST(SimImages, RequestedTypesSelectInScenarioOrder) {
   station_sim::station_server server(scenario);
   const auto stub = StubFor(server.address());
   for (const types_case& c : cases) {
-    const images_reply reply = _T_load_images(*stub, 9, c.types);
+    const images_reply reply = LoadImages(*stub, 9, c.types);
     EXPECT_TRUE(reply.status.ok()) << reply.status.error_message();
     EXPECT_EQ(_T_ids(reply.response), c.ids)
         << ::testing::PrintToString(c.types);
@@ -119,7 +101,7 @@ TEST(SimImages, GivenBytesAndIdsAreSentUnchanged) {
   station_sim::station_server server(scenario);
   const auto stub = StubFor(server.address());
 
-  const images_reply given = _T_load_images(*stub, 1, {});
+  const images_reply given = LoadImages(*stub, 1, {});
   ASSERT_TRUE(given.status.ok());
   ASSERT_EQ(given.response.images_size(), 2);
   EXPECT_EQ(given.response.images(0).id(), id_with_nul);
@@ -128,7 +110,7 @@ TEST(SimImages, GivenBytesAndIdsAreSentUnchanged) {
   EXPECT_EQ(given.response.images(1).image(), "");
 
   // An empty image list, as opposed to none, means no pictures at all.
-  const images_reply none = _T_load_images(*stub, 2, {});
+  const images_reply none = LoadImages(*stub, 2, {});
   ASSERT_TRUE(none.status.ok());
   EXPECT_EQ(none.response.event_id(), 2u);
   EXPECT_EQ(none.response.images_size(), 0);
@@ -138,7 +120,7 @@ TEST(SimImages, UnknownEventIsNotFound) {
   orvim::sim::Scenario scenario;
   AddEvent(scenario, 1, 1000, "PI-PL-W1");
   station_sim::station_server server(scenario);
-  const images_reply reply = _T_load_images(*StubFor(server.address()), 2, {});
+  const images_reply reply = LoadImages(*StubFor(server.address()), 2, {});
   EXPECT_EQ(reply.status.error_code(), grpc::StatusCode::NOT_FOUND);
   EXPECT_NE(reply.status.error_message().find('2'), std::string::npos);
 }
@@ -149,7 +131,7 @@ TEST(SimImages, PicturesArePaddedToTheRequestedSizeAndStillDecode) {
   _T_add_image(natural, "natural", kelto::FULL);
   station_sim::station_server natural_server(scenario);
   const images_reply reference =
-      _T_load_images(*StubFor(natural_server.address()), 1, {});
+      LoadImages(*StubFor(natural_server.address()), 1, {});
   ASSERT_EQ(reference.response.images_size(), 1);
   const std::string& picture = reference.response.images(0).image();
   const decoded_jpeg original = DecodeJpeg(picture);
@@ -176,7 +158,7 @@ TEST(SimImages, PicturesArePaddedToTheRequestedSizeAndStillDecode) {
   padded->mutable_event()->set_vrp("P1");
   scenario.mutable_events()->erase(scenario.mutable_events()->begin());
   station_sim::station_server server(scenario);
-  const images_reply reply = _T_load_images(*StubFor(server.address()), 1, {});
+  const images_reply reply = LoadImages(*StubFor(server.address()), 1, {});
   ASSERT_TRUE(reply.status.ok());
   ASSERT_EQ(reply.response.images_size(), static_cast<int>(sizes.size()));
   for (size_t i = 0; i < sizes.size(); ++i) {
@@ -200,7 +182,7 @@ TEST(SimImages, MessagesFarAboveFourMebibytesGoBothWays) {
   station_sim::station_server server(scenario);
   const auto stub = StubFor(server.address());
 
-  const images_reply reply = _T_load_images(*stub, 1, {});
+  const images_reply reply = LoadImages(*stub, 1, {});
   ASSERT_TRUE(reply.status.ok()) << reply.status.error_message();
   ASSERT_EQ(reply.response.images_size(), 2);
   for (const kelto::VehicleImage& image : reply.response.images()) {

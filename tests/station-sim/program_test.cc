@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <ctime>
 #include <regex>
+#include <thread>
 
 #include "tests/station-sim/background_process.h"
 #include "tests/station-sim/sim_test_util.h"
@@ -109,6 +111,76 @@ TEST(SimProgram, ServesTlsAndRequiresClientCertificates) {
   EXPECT_FALSE(StubFor(address)->GetInfo(&context, {}, &info).ok());
 }
 
+// GetLatestVehicleEvents of the window aFrom to aTo, at most aLimit events,
+// from the station at aAddress.
+kelto::VehicleEventsResponse _T_get_events(const std::string& aAddress,
+                                           int64_t aFrom, int64_t aTo,
+                                           uint32_t aLimit) {
+  return GetEvents(*StubFor(aAddress), RequestFor({aFrom, aTo, {}, aLimit}));
+}
+
+TEST(SimProgram, GeneratesEventsAsTheCommandLineSays) {
+  const int64_t from = 1714521600;
+  background_process sim({ORVIM_STATION_SIM_PATH, "--listen=127.0.0.1:0",
+                          "--generate", "500", "--seed", "9", "--window",
+                          "1714521600:1714525200", "--image-size", "20000",
+                          "--order", "latest", "--image-delay-ms", "300"});
+  const std::string address = _T_start(sim);
+  ASSERT_NE(address, "");
+
+  // The same station in-process: the built-in scenario and the options'
+  // fields.
+  orvim::sim::Scenario scenario = station_sim::BuiltInScenario(0);
+  scenario.set_limit_order(orvim::sim::LATEST);
+  orvim::sim::Generated* generated = scenario.mutable_generated();
+  generated->set_count(500);
+  generated->set_seed(9);
+  generated->mutable_from()->set_seconds(from);
+  generated->mutable_to()->set_seconds(from + 3600);
+  generated->set_image_size(20000);
+  station_sim::station_server same(scenario);
+
+  const kelto::VehicleEventsResponse events =
+      _T_get_events(address, from, from + 3600, 4);
+  const uint64_t last = station_sim::FirstGeneratedId(scenario) + 499;
+  EXPECT_EQ(EventIds(events),
+            (std::vector<uint64_t>{last - 3, last - 2, last - 1, last}));
+  EXPECT_EQ(
+      events.SerializeAsString(),
+      _T_get_events(same.address(), from, from + 3600, 4).SerializeAsString());
+
+  const auto start = std::chrono::steady_clock::now();
+  const images_reply images = LoadImages(*StubFor(address), last);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  ASSERT_TRUE(images.status.ok());
+  ASSERT_EQ(images.response.images_size(), 6);
+  EXPECT_EQ(images.response.images(5).image().size(), 20000u);
+  EXPECT_EQ(
+      images.response.SerializeAsString(),
+      LoadImages(*StubFor(same.address()), last).response.SerializeAsString());
+}
+
+TEST(SimProgram, AddsLiveEventsWhileServing) {
+  const int64_t now = std::time(nullptr);
+  background_process sim({ORVIM_STATION_SIM_PATH, "--listen=127.0.0.1:0",
+                          "--scenario", ORVIM_EXAMPLE_SCENARIO, "--live", "0.2",
+                          "--generate", "0", "--image-size", "30000"});
+  const std::string address = _T_start(sim);
+  ASSERT_NE(address, "");
+  // The example's events end with id 1004; live ones follow.
+  std::vector<uint64_t> ids;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (ids.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    ids = EventIds(_T_get_events(address, now - 5, now + 3600, 2));
+  }
+  EXPECT_EQ(ids, (std::vector<uint64_t>{1005, 1006}));
+  const images_reply images = LoadImages(*StubFor(address), 1006);
+  ASSERT_TRUE(images.status.ok());
+  ASSERT_EQ(images.response.images_size(), 6);
+  EXPECT_EQ(images.response.images(0).image().size(), 30000u);
+}
+
 struct bad_run_case {
   std::vector<std::string> args;
   int status;
@@ -154,6 +226,37 @@ TEST(SimProgram, BadCommandLinesAreRefused) {
       {{any, cert, key, "--tls-client-ca", bad_scenario},
        1,
        "TLS files are not usable"},
+      {{any, "--order", "newest"}, 2, "--order wants earliest or latest"},
+      {{any, "--generate", "-1"}, 2, "--generate wants a count"},
+      {{any, "--generate", "4294967296"}, 2, "--generate wants a count"},
+      {{any, "--generate", "1e3"}, 2, "--generate wants a count"},
+      {{any, "--seed", "1"}, 2, "need --generate"},
+      {{any, "--window", "0:1"}, 2, "need --generate"},
+      {{any, "--image-size", "1"}, 2, "need --generate"},
+      {{any, "--generate=9", "--seed", "x"}, 2, "--seed wants a number"},
+      {{any, "--generate=9", "--seed", "18446744073709551616"},
+       2,
+       "--seed wants a number"},
+      {{any, "--generate=9", "--window", "5:5"}, 2, "--window wants FROM:TO"},
+      {{any, "--generate=9", "--window", "5"}, 2, "--window wants FROM:TO"},
+      {{any, "--generate=9", "--window", "5:x"}, 2, "--window wants FROM:TO"},
+      {{any, "--generate=9", "--window", "-9223372036854775808:0"},
+       2,
+       "--window wants FROM:TO"},
+      {{any, "--generate=9", "--window", "0:9000000000"},
+       1,
+       "less than 285 years"},
+      {{any, "--generate=9", "--image-size", "-5"},
+       2,
+       "--image-size wants a number of bytes"},
+      {{any, "--image-delay-ms", "4294967296"},
+       2,
+       "--image-delay-ms wants milliseconds"},
+      {{any, "--live", "0"}, 2, "--live wants seconds"},
+      {{any, "--live", "0.0009"}, 2, "--live wants seconds"},
+      {{any, "--live", "86401"}, 2, "--live wants seconds"},
+      {{any, "--live", "nan"}, 2, "--live wants seconds"},
+      {{any, "--live", "1s"}, 2, "--live wants seconds"},
   };
   for (const bad_run_case& c : cases) {
     std::vector<std::string> argv = {ORVIM_STATION_SIM_PATH};

@@ -33,10 +33,7 @@ orvim::sim::Scenario _T_mixed_scenario() {
 
 struct order_case {
   const char* what;
-  std::optional<int64_t> from;
-  std::optional<int64_t> to;
-  std::vector<std::string> lanes;
-  std::optional<uint32_t> limit;
+  events_query query;
   std::vector<uint64_t> earliest;  // the ids kept with EARLIEST
   std::vector<uint64_t> latest;    // the ids kept with LATEST
 };
@@ -44,44 +41,34 @@ struct order_case {
 TEST(SimRules, LimitKeepsTheEarliestOrTheLatestInTimeOrder) {
   const std::vector<uint64_t> all = {1, 5, 6, 2, 7, 3, 8, 9, 10, 4};
   const order_case cases[] = {
-      {"everything", {}, {}, {}, {}, all, all},
-      {"limit 3", {}, {}, {}, 3, {1, 5, 6}, {9, 10, 4}},
-      {"limit 1", {}, {}, {}, 1, {1}, {4}},
-      {"limit 0", {}, {}, {}, 0, {}, {}},
-      {"limit above the count", {}, {}, {}, 11, all, all},
-      {"limit equal to the count", {}, {}, {}, 10, all, all},
-      {"a crowded second", 1000, 1000, {}, {}, {5, 6, 2, 7}, {5, 6, 2, 7}},
-      {"a crowded second, limit 2", 1000, 1000, {}, 2, {5, 6}, {2, 7}},
+      {"everything", {{}, {}, {}, {}}, all, all},
+      {"limit 3", {{}, {}, {}, 3}, {1, 5, 6}, {9, 10, 4}},
+      {"limit 1", {{}, {}, {}, 1}, {1}, {4}},
+      {"limit 0", {{}, {}, {}, 0}, {}, {}},
+      {"limit above the count", {{}, {}, {}, 11}, all, all},
+      {"limit equal to the count", {{}, {}, {}, 10}, all, all},
+      {"a crowded second", {1000, 1000, {}, {}}, {5, 6, 2, 7}, {5, 6, 2, 7}},
+      {"a crowded second, limit 2", {1000, 1000, {}, 2}, {5, 6}, {2, 7}},
       {"same instant, listed and generated",
-       1001,
-       1001,
-       {},
-       3,
+       {1001, 1001, {}, 3},
        {3, 8, 9},
        {8, 9, 10}},
-      {"one lane", {}, {}, {"A"}, 2, {1, 5}, {3, 9}},
+      {"one lane", {{}, {}, {"A"}, 2}, {1, 5}, {3, 9}},
       {"one lane, a window",
-       1000,
-       1001,
-       {"B"},
-       10,
+       {1000, 1001, {"B"}, 10},
        {6, 2, 8, 10},
        {6, 2, 8, 10}},
-      {"no lower bound", {}, 1000, {}, 2, {1, 5}, {2, 7}},
-      {"no upper bound", 1001, {}, {}, 2, {3, 8}, {10, 4}},
-      {"after the generated window", 1002, 1002, {}, {}, {}, {}},
-      {"a reversed window", 1001, 1000, {}, 1, {}, {}},
-      {"an unknown lane", {}, {}, {"C"}, 3, {}, {}},
+      {"no lower bound", {{}, 1000, {}, 2}, {1, 5}, {2, 7}},
+      {"no upper bound", {1001, {}, {}, 2}, {3, 8}, {10, 4}},
+      {"after the generated window", {1002, 1002, {}, {}}, {}, {}},
+      {"a reversed window", {1001, 1000, {}, 1}, {}, {}},
+      {"an unknown lane", {{}, {}, {"C"}, 3}, {}, {}},
   };
   const orvim::sim::Scenario scenario = _T_mixed_scenario();
   const station_sim::station_events events(scenario, Time(5000), StoppedClock);
   for (const order_case& c : cases) {
-    kelto::VehicleEventRequest request;
+    kelto::VehicleEventRequest request = RequestFor(c.query);
     request.set_uuid(c.what);
-    if (c.from) request.mutable_from()->set_seconds(*c.from);
-    if (c.to) request.mutable_to()->set_seconds(*c.to);
-    for (const std::string& lane : c.lanes) request.add_lanes(lane);
-    if (c.limit) request.set_limit(*c.limit);
     const auto earliest =
         station_sim::SelectEvents(events, request, orvim::sim::EARLIEST);
     EXPECT_EQ(EventIds(earliest), c.earliest) << c.what;

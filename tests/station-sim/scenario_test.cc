@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -83,6 +84,45 @@ TEST(SimScenario, BadJsonIsRefusedWithTheReason) {
        R"({"faults": [{"method": "GetInfo", "event_id": "1"}]})", "event_id"},
       {"code beyond the gRPC codes",
        R"({"faults": [{"method": "GetInfo", "code": 17}]})", "17"},
+      {"unknown limit order", R"({"limit_order": "NEWEST"})", "NEWEST"},
+      {"limit order beyond the names", R"({"limit_order": 2})",
+       "limit_order 2"},
+      {"unknown field of generated", R"({"generated": {"counts": 1}})",
+       "counts"},
+      {"from without to",
+       R"({"generated": {"count": 1, "from": "2024-05-01T00:00:00Z"}})",
+       "from and to go together"},
+      {"to before from",
+       R"({"generated": {"count": 1, "from": "2024-05-01T00:00:01Z",
+                         "to": "2024-05-01T00:00:00Z"}})",
+       "from must be before to"},
+      {"an empty window",
+       R"({"generated": {"count": 1, "from": "2024-05-01T00:00:00.5Z",
+                         "to": "2024-05-01T00:00:00.5Z"}})",
+       "from must be before to"},
+      {"a window of 300 years",
+       R"({"generated": {"count": 1, "from": "2000-01-01T00:00:00Z",
+                         "to": "2300-01-01T00:00:00Z"}})",
+       "less than 285 years"},
+      {"generated ids include a listed one",
+       R"({"events": [{"event": {"event_id": "14"}}],
+           "generated": {"count": 10, "first_id": "5"}})",
+       "ids 5 to 14 include event 14"},
+      {"generated ids past the last id",
+       R"({"generated": {"count": 2, "first_id": "18446744073709551615"}})",
+       "would pass"},
+      {"no id left after the listed ones",
+       R"({"events": [{"event": {"event_id": "18446744073709551615"}}],
+           "generated": {"count": 1}})",
+       "would pass"},
+      {"live seconds below 0", R"({"live_seconds": -1})", "live_seconds"},
+      {"live seconds too small", R"({"live_seconds": 0.0001})", "live_seconds"},
+      {"live seconds of more than a day", R"({"live_seconds": 86401})",
+       "live_seconds"},
+      {"no id left for live events",
+       R"({"generated": {"count": 1, "first_id": "18446744073709551615"},
+           "live_seconds": 1})",
+       "no event id is left"},
   };
   for (const bad_json_case& c : cases) {
     try {
@@ -94,6 +134,56 @@ TEST(SimScenario, BadJsonIsRefusedWithTheReason) {
       EXPECT_NE(message.find(c.said), std::string::npos)
           << c.what << ": " << message;
     }
+  }
+}
+
+TEST(SimScenario, GeneratedAndLiveFieldsAreRead) {
+  const orvim::sim::Scenario scenario = station_sim::ParseScenario(R"({
+    "limit_order": "LATEST",
+    "generated": {"count": 100000, "from": "2024-05-01T00:00:00Z",
+                  "to": "2024-05-02T00:00:00.5Z", "seed": "18446744073709551615",
+                  "image_size": "16384", "lanes": ["X", "Y"],
+                  "first_id": "0"},
+    "live_seconds": 0.25
+  })");
+  EXPECT_EQ(scenario.limit_order(), orvim::sim::LATEST);
+  const orvim::sim::Generated& generated = scenario.generated();
+  EXPECT_EQ(generated.count(), 100000u);
+  EXPECT_EQ(generated.from().seconds(), 1714521600);
+  EXPECT_EQ(generated.to().seconds(), 1714608000);
+  EXPECT_EQ(generated.to().nanos(), 500000000);
+  EXPECT_EQ(generated.seed(), 18446744073709551615u);
+  EXPECT_EQ(generated.image_size(), 16384u);
+  EXPECT_EQ(generated.lanes_size(), 2);
+  EXPECT_TRUE(generated.has_first_id());
+  EXPECT_EQ(station_sim::FirstGeneratedId(scenario), 0u);
+  EXPECT_EQ(station_sim::FirstLiveId(scenario), 100000u);
+  EXPECT_EQ(scenario.live_seconds(), 0.25);
+}
+
+struct first_ids_case {
+  std::vector<uint64_t> listed;
+  uint32_t count;
+  std::optional<uint64_t> first_id;
+  uint64_t generated;  // the first generated id
+  uint64_t live;       // the first live id
+};
+
+TEST(SimScenario, GeneratedAndLiveIdsFollowTheListedOnes) {
+  const first_ids_case cases[] = {
+      {{}, 0, {}, 1, 1},           {{}, 10, {}, 1, 11},
+      {{900, 5}, 0, {}, 901, 901}, {{900, 5}, 10, {}, 901, 911},
+      {{900, 5}, 5, 10, 10, 901},  {{900, 5}, 5, 2000, 2000, 2005},
+      {{0}, 3, {}, 1, 4},
+  };
+  for (const first_ids_case& c : cases) {
+    orvim::sim::Scenario scenario;
+    for (uint64_t id : c.listed) AddEvent(scenario, id, 100, "A");
+    scenario.mutable_generated()->set_count(c.count);
+    if (c.first_id) scenario.mutable_generated()->set_first_id(*c.first_id);
+    EXPECT_NO_THROW(station_sim::CheckScenario(scenario));
+    EXPECT_EQ(station_sim::FirstGeneratedId(scenario), c.generated) << c.count;
+    EXPECT_EQ(station_sim::FirstLiveId(scenario), c.live) << c.count;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/station-sim/sim_test_util.h"
 
 #include <grpcpp/grpcpp.h>
+#include <gtest/gtest.h>
 
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -53,6 +54,41 @@ std::unique_ptr<kelto::Kelto::Stub> StubFor(const std::string& aTarget) {
   args.SetMaxReceiveMessageSize(-1);
   return kelto::Kelto::NewStub(grpc::CreateCustomChannel(
       aTarget, grpc::InsecureChannelCredentials(), args));
+}
+
+kelto::VehicleEventRequest RequestFor(const events_query& aQuery) {
+  kelto::VehicleEventRequest request;
+  if (aQuery.from) request.mutable_from()->set_seconds(*aQuery.from);
+  if (aQuery.to) request.mutable_to()->set_seconds(*aQuery.to);
+  for (const std::string& lane : aQuery.lanes) request.add_lanes(lane);
+  if (aQuery.limit) request.set_limit(*aQuery.limit);
+  return request;
+}
+
+kelto::VehicleEventsResponse GetEvents(
+    kelto::Kelto::Stub& aStub, const kelto::VehicleEventRequest& aRequest) {
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() +
+                       std::chrono::minutes(1));
+  kelto::VehicleEventsResponse response;
+  const grpc::Status status =
+      aStub.GetLatestVehicleEvents(&context, aRequest, &response);
+  EXPECT_TRUE(status.ok()) << status.error_message();
+  return response;
+}
+
+images_reply LoadImages(kelto::Kelto::Stub& aStub, uint64_t aEventId,
+                        const std::vector<int>& aTypes) {
+  kelto::VehicleEventImageRequest request;
+  request.set_event_id(aEventId);
+  for (int type : aTypes) {
+    request.add_types(static_cast<kelto::ImageType>(type));
+  }
+  grpc::ClientContext context;
+  images_reply reply;
+  reply.status =
+      aStub.LoadVehicleEventImages(&context, request, &reply.response);
+  return reply;
 }
 
 std::vector<uint64_t> EventIds(const kelto::VehicleEventsResponse& aResponse) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,34 @@ int64_t StoppedClock();
 
 // A stub on a plaintext channel to aTarget that accepts answers of any size.
 std::unique_ptr<kelto::Kelto::Stub> StubFor(const std::string& aTarget);
+
+// The filters of a GetLatestVehicleEvents request; the bounds and the limit
+// are left out when not given.
+struct events_query {
+  std::optional<int64_t> from;
+  std::optional<int64_t> to;
+  std::vector<std::string> lanes;
+  std::optional<uint32_t> limit;
+};
+
+// Returns the request that asks what aQuery says.
+kelto::VehicleEventRequest RequestFor(const events_query& aQuery);
+
+// Returns the answer of GetLatestVehicleEvents to aRequest on aStub; a
+// status other than OK (or no answer within a minute) fails the test.
+kelto::VehicleEventsResponse GetEvents(
+    kelto::Kelto::Stub& aStub, const kelto::VehicleEventRequest& aRequest);
+
+// What a LoadVehicleEventImages call answered.
+struct images_reply {
+  grpc::Status status;
+  kelto::VehicleEventImageResponse response;
+};
+
+// Calls LoadVehicleEventImages on aStub for event aEventId and the image
+// types aTypes.
+images_reply LoadImages(kelto::Kelto::Stub& aStub, uint64_t aEventId,
+                        const std::vector<int>& aTypes = {});
 
 // The event ids of aResponse, in its order.
 std::vector<uint64_t> EventIds(const kelto::VehicleEventsResponse& aResponse);

@@ -10,6 +10,16 @@ namespace orvim_test {
 
 namespace {
 
+// Runs the openssl command aArgv for aName; throws, with what it said, when
+// it fails.
+void _T_openssl(const std::string& aName,
+                const std::vector<std::string>& aArgv) {
+  const process_result result = RunProcess(aArgv);
+  if (result.status != 0) {
+    throw std::runtime_error("openssl failed for " + aName + ": " + result.err);
+  }
+}
+
 // Makes the key aDir/aName.key and the certificate aDir/aName.pem for the
 // subject aName, self-signed when aIssuer is empty and otherwise issued by
 // the authority aDir/aIssuer, with the extensions aExtensions.
@@ -40,25 +50,25 @@ void _T_make_certificate(const std::string& aDir, const std::string& aName,
   for (const std::string& extension : aExtensions) {
     argv.insert(argv.end(), {"-addext", extension});
   }
-  const process_result result = RunProcess(argv);
-  if (result.status != 0) {
-    throw std::runtime_error("openssl failed for " + aName + ": " + result.err);
-  }
+  _T_openssl(aName, argv);
 }
 
 test_pki _T_make_pki(const std::string& aDir) {
   const std::string leaf = "basicConstraints=CA:FALSE";
   _T_make_certificate(aDir, "ca", "", {});
+  _T_openssl("trusted-ca",
+             {"/usr/bin/openssl", "x509", "-in", aDir + "/ca.pem", "-addtrust",
+              "serverAuth", "-out", aDir + "/trusted-ca.pem"});
   _T_make_certificate(aDir, "other-ca", "", {});
   _T_make_certificate(aDir, "station.test", "ca",
                       {leaf, "subjectAltName=DNS:station.test,IP:127.0.0.1"});
   _T_make_certificate(aDir, "client", "ca", {leaf});
   _T_make_certificate(aDir, "other-client", "other-ca", {leaf});
   const std::string d = aDir + "/";
-  return {d + "ca.pem",           d + "station.test.pem",
-          d + "station.test.key", d + "client.pem",
-          d + "client.key",       d + "other-ca.pem",
-          d + "other-client.pem", d + "other-client.key"};
+  return {
+      d + "ca.pem",           d + "trusted-ca.pem",   d + "station.test.pem",
+      d + "station.test.key", d + "client.pem",       d + "client.key",
+      d + "other-ca.pem",     d + "other-client.pem", d + "other-client.key"};
 }
 
 }  // namespace

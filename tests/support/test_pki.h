@@ -10,9 +10,11 @@ namespace orvim_test {
 // Paths of PEM files: two certificate authorities, a station certificate for
 // the name "station.test" and the address 127.0.0.1 and a client
 // certificate, both issued by the first authority, and a client certificate
-// issued by the other one. Keys are unencrypted.
+// issued by the other one. Keys are unencrypted. trusted_ca_ is the first
+// authority with trust settings, as a "TRUSTED CERTIFICATE" block.
 struct test_pki {
   std::string ca_;
+  std::string trusted_ca_;
   std::string server_cert_;
   std::string server_key_;
   std::string client_cert_;

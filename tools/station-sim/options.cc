@@ -47,28 +47,27 @@ const char kUsage[] =
 
 namespace {
 
-const uint64_t kMaxUnsigned = std::numeric_limits<uint64_t>::max();
-
-// The decimal number aText (digits only) when it is one not above aMax.
-std::optional<uint64_t> _T_unsigned(const std::string& aText, uint64_t aMax) {
+// The decimal number aText (digits only) when it is one that T holds.
+template <typename T>
+std::optional<T> _T_number(const std::string& aText) {
   if (aText.empty() || aText.find_first_not_of("0123456789") != aText.npos) {
     return std::nullopt;
   }
   errno = 0;
   const unsigned long long value = std::strtoull(aText.c_str(), nullptr, 10);
-  if (errno == ERANGE || value > aMax) return std::nullopt;
-  return value;
+  if (errno == ERANGE || value > std::numeric_limits<T>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<T>(value);
 }
 
 // The decimal number aText, digits with an optional leading "-".
 std::optional<int64_t> _T_signed(const std::string& aText) {
   const bool negative = !aText.empty() && aText[0] == '-';
-  const std::optional<uint64_t> magnitude =
-      _T_unsigned(aText.substr(negative ? 1 : 0),
-                  static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
+  const std::optional<int64_t> magnitude =
+      _T_number<int64_t>(aText.substr(negative ? 1 : 0));
   if (!magnitude) return std::nullopt;
-  const int64_t value = static_cast<int64_t>(*magnitude);
-  return negative ? -value : value;
+  return negative ? -*magnitude : *magnitude;
 }
 
 std::optional<std::pair<int64_t, int64_t>> _T_window(const std::string& aText) {
@@ -95,10 +94,13 @@ std::optional<orvim::sim::LimitOrder> _T_order(const std::string& aText) {
   return std::nullopt;
 }
 
-// Returns false, having said on aErr what option aName wants instead of
-// aValue.
-bool _T_bad(std::ostream& aErr, const char* aName, const char* aWants,
-            const std::string& aValue) {
+// Sets aField to aValue as aRead reads it. Returns false, having said on
+// aErr what option aName wants, when aRead finds aValue bad.
+template <typename T, typename Read>
+bool _T_set(std::optional<T>& aField, Read aRead, const std::string& aValue,
+            const char* aName, const char* aWants, std::ostream& aErr) {
+  aField = aRead(aValue);
+  if (aField) return true;
   aErr << "orvim-station-sim: " << aName << " wants " << aWants << ", not \""
        << aValue << "\"\n";
   return false;
@@ -144,9 +146,9 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
       {"live", required_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},
       {nullptr, 0, nullptr, 0}};
-  const uint64_t max32 = std::numeric_limits<uint32_t>::max();
   int opt;
-  while ((opt = getopt_long(aArgc, aArgv, "h", kLong, nullptr)) != -1) {
+  bool good = true;
+  while (good && (opt = getopt_long(aArgc, aArgv, "h", kLong, nullptr)) != -1) {
     const std::string value = optarg == nullptr ? "" : optarg;
     switch (opt) {
       case 'l':
@@ -168,53 +170,33 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
         aOptions.tls_client_ca_ = value;
         break;
       case 'o':
-        aOptions.order_ = _T_order(value);
-        if (!aOptions.order_) {
-          return _T_bad(aErr, "--order", "earliest or latest", value);
-        }
+        good = _T_set(aOptions.order_, _T_order, value, "--order",
+                      "earliest or latest", aErr);
         break;
-      case 'g': {
-        const std::optional<uint64_t> count = _T_unsigned(value, max32);
-        if (!count) {
-          return _T_bad(aErr, "--generate", "a count up to 4294967295", value);
-        }
-        aOptions.generate_ = static_cast<uint32_t>(*count);
+      case 'g':
+        good = _T_set(aOptions.generate_, _T_number<uint32_t>, value,
+                      "--generate", "a count up to 4294967295", aErr);
         break;
-      }
       case 'e':
-        aOptions.seed_ = _T_unsigned(value, kMaxUnsigned);
-        if (!aOptions.seed_) {
-          return _T_bad(aErr, "--seed", "a number up to 2^64 - 1", value);
-        }
+        good = _T_set(aOptions.seed_, _T_number<uint64_t>, value, "--seed",
+                      "a number up to 2^64 - 1", aErr);
         break;
       case 'w':
-        aOptions.window_ = _T_window(value);
-        if (!aOptions.window_) {
-          return _T_bad(aErr, "--window",
-                        "FROM:TO, seconds since the epoch, FROM before TO",
-                        value);
-        }
+        good = _T_set(aOptions.window_, _T_window, value, "--window",
+                      "FROM:TO, seconds since the epoch, FROM before TO", aErr);
         break;
       case 'i':
-        aOptions.image_size_ = _T_unsigned(value, kMaxUnsigned);
-        if (!aOptions.image_size_) {
-          return _T_bad(aErr, "--image-size", "a number of bytes", value);
-        }
+        good = _T_set(aOptions.image_size_, _T_number<uint64_t>, value,
+                      "--image-size", "a number of bytes", aErr);
         break;
-      case 'd': {
-        const std::optional<uint64_t> delay = _T_unsigned(value, max32);
-        if (!delay) {
-          return _T_bad(aErr, "--image-delay-ms",
-                        "milliseconds up to 4294967295", value);
-        }
-        aOptions.image_delay_ms_ = static_cast<uint32_t>(*delay);
+      case 'd':
+        good =
+            _T_set(aOptions.image_delay_ms_, _T_number<uint32_t>, value,
+                   "--image-delay-ms", "milliseconds up to 4294967295", aErr);
         break;
-      }
       case 'v':
-        aOptions.live_ = _T_live_seconds(value);
-        if (!aOptions.live_) {
-          return _T_bad(aErr, "--live", "seconds from 0.001 to 86400", value);
-        }
+        good = _T_set(aOptions.live_, _T_live_seconds, value, "--live",
+                      "seconds from 0.001 to 86400", aErr);
         break;
       case 'h':
         std::cout << kUsage;
@@ -224,6 +206,7 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
         return false;
     }
   }
+  if (!good) return false;
   if (optind < aArgc) {
     aErr << "orvim-station-sim: unexpected argument " << aArgv[optind] << "\n"
          << kUsage;

@@ -1,5 +1,6 @@
 #include "tools/station-sim/station_events.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

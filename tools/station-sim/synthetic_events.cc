@@ -1,5 +1,7 @@
 #include "tools/station-sim/synthetic_events.h"
 
+#include <utility>
+
 #include "tools/station-sim/event_picture.h"
 #include "tools/station-sim/synthetic_vehicle.h"
 
