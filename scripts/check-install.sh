@@ -180,6 +180,10 @@ for page in orvim-cli orvim-archive orvim-station-sim; do
   [ -z "$warnings" ] || fail "man $page: $warnings"
   [ -f "/usr/share/bash-completion/completions/$page" ]
 done
+for scenario in example generated crowded; do
+  [ -f "/usr/share/orvim-cli/scenarios/$scenario.json" ] ||
+    fail "scenario $scenario.json not installed"
+done
 check_find_package /usr
 g++ -std=c++17 -o "$work/consumer-pc" "$consumer/consumer.cc" \
   $(pkg-config --cflags --libs orvim-support)

@@ -83,8 +83,8 @@ glibc_at_most_stated() {
   return "$result"
 }
 
-# The tarball holds the programs, libjotra, the manual pages and the
-# completions, and nothing for building against the support library.
+# The tarball holds the programs, libjotra, the manual pages, the
+# completions and the simulator's scenarios, and nothing for building against the support library.
 holds_what_it_ships() {
   local path
   for path in bin/orvim-cli bin/orvim-archive bin/orvim-station-sim \
@@ -92,7 +92,8 @@ holds_what_it_ships() {
     share/man/man1/orvim-archive.1 share/man/man1/orvim-station-sim.1 \
     share/bash-completion/completions/orvim-cli \
     share/bash-completion/completions/orvim-archive \
-    share/bash-completion/completions/orvim-station-sim; do
+    share/bash-completion/completions/orvim-station-sim \
+    share/orvim-cli/scenarios/example.json; do
     [ -e "$tree/$path" ] || { echo "check-portable: missing $path"; return 1; }
   done
   ! (cd "$tree" && find . -name include -o -name '*.a' -o -name cmake \
