@@ -12,7 +12,7 @@
 #   examples are the .nf/.fi blocks of its EXAMPLES section (man_examples.py).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bin=$1 scenarios=$2 document=$3
+bin=$(realpath "$1") scenarios=$(realpath "$2") document=$(realpath "$3")
 
 work=$(mktemp -d)
 sim_pid=
@@ -58,11 +58,24 @@ case "$document" in
     python3 "$here/man_examples.py" "$document" >"$test"
     indent=2 ;;
 esac
+# orvim-cli makes its default output root, /home/user/orvim-cli, on every run
+# without ROOT_DIR. As root (as in CI) the examples get a /home of their own,
+# an empty tmpfs in a mount namespace, so that nothing is made on the
+# machine; not when what they need lies under /home itself.
+private_home=()
+if [ "$(id -u)" -eq 0 ] && unshare --mount true 2>/dev/null; then
+  case "$bin:$scenarios:$work" in
+    /home/* | *:/home/*) ;;
+    *) private_home=(unshare --mount --propagation private
+         sh -c 'mount -t tmpfs tmpfs /home && exec "$@"' sh) ;;
+  esac
+fi
+
 # timeout runs cram in a process group of its own and ends the group when
 # the time is up; once cram is done, what an example left running (a station
 # it started) is ended with the group too.
 cd "$work"
-timeout "${ORVIM_EXAMPLES_TIMEOUT:-240}" \
+timeout "${ORVIM_EXAMPLES_TIMEOUT:-240}" "${private_home[@]}" \
   cram3 --indent="$indent" --shell=/bin/bash "$test" &
 cram_pid=$!
 status=0
