@@ -4,7 +4,7 @@
 #     their own and makes the tarball with CPack;
 #  2. each program needs only glibc's libraries and libjotra.so.1 (its
 #     NEEDED entries), no ELF file of the tarball needs a glibc newer than
-#     the README states, and the tarball holds what it promises;
+#     docs/install.md states, and the tarball holds what it promises;
 #  3. from a root that holds only glibc and the unpacked tarball (chroot), so
 #     that no library of the distribution can be loaded, get-info and
 #     load-events run against the unpacked simulator, and so does an
@@ -14,7 +14,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-portable}
-# The newest glibc that the tarball may need: the README says "runs on glibc
+# The newest glibc that the tarball may need: docs/install.md and the README say "runs on glibc
 # 2.36 or later". The static libstdc++ sets it (arc4random, 2.36, for
 # std::random_device); libgcc's unwinder needs 2.35 and libjotra 2.33.
 glibc_stated=2.36
