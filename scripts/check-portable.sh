@@ -14,9 +14,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-portable}
-# The newest glibc that the tarball may need: docs/install.md and the README say "runs on glibc
-# 2.36 or later". The static libstdc++ sets it (arc4random, 2.36, for
-# std::random_device); libgcc's unwinder needs 2.35 and libjotra 2.33.
+# The newest glibc that the tarball may need: docs/install.md and the README
+# say "runs on glibc 2.36 or later". The static libstdc++ sets it
+# (arc4random, 2.36, for std::random_device); libgcc's unwinder needs 2.35
+# and libjotra 2.33.
 glibc_stated=2.36
 work=$(mktemp -d)
 sim_pid=
