@@ -1,16 +1,14 @@
 // orvim-station-sim: a simulated weigh-in-motion station on a plaintext or
 // TLS gRPC port, serving a scenario file or the built-in scenario until SIGINT
 // or SIGTERM.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <stdexcept>
 
 #include "tools/station-sim/options.h"
@@ -18,16 +16,35 @@
 
 namespace {
 
-// The content of the file aPath, which holds aWhat; throws
-// std::runtime_error when it cannot be read.
-std::string _T_read_file(const std::string& aPath, const char* aWhat) {
-  std::ifstream file(aPath, std::ios::binary);
-  std::ostringstream text;
-  if (!file || !(text << file.rdbuf())) {
-    throw std::runtime_error(std::string("cannot read ") + aWhat + " " + aPath +
-                             ": " + std::strerror(errno));
+// Reads the whole file aPath into aText. Returns nullptr, or why it cannot
+// be used: the system's text for the call that failed, or that it is empty.
+const char* _T_read_whole(const std::string& aPath, std::string& aText) {
+  const int fd = open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  char buffer[65536];
+  ssize_t count;
+  while ((count = read(fd, buffer, sizeof buffer)) != 0) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int error = errno;
+      close(fd);
+      return std::strerror(error);
+    }
+    aText.append(buffer, static_cast<size_t>(count));
   }
-  return text.str();
+  close(fd);
+  return aText.empty() ? "file is empty" : nullptr;
+}
+
+// The content of the file aPath, which holds aWhat; throws
+// std::runtime_error, saying why, when it cannot be read or is empty.
+std::string _T_read_file(const std::string& aPath, const char* aWhat) {
+  std::string text;
+  if (const char* problem = _T_read_whole(aPath, text)) {
+    throw std::runtime_error(std::string("cannot read ") + aWhat + " " + aPath +
+                             ": " + problem);
+  }
+  return text;
 }
 
 orvim::sim::Scenario _T_load_scenario(const std::string& aPath) {

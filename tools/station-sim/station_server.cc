@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "src/orvim-proto/kelto.grpc.pb.h"
+#include "tools/station-sim/listen_problem.h"
 #include "tools/station-sim/station_rules.h"
 
 namespace station_sim {
@@ -135,6 +136,9 @@ station_server::station_server(const orvim::sim::Scenario& aScenario,
     : impl_(std::make_unique<impl>()) {
   CheckScenario(aScenario);
   impl_->service_ = std::make_unique<kelto_service>(aScenario, aRecordPath);
+  if (const std::optional<std::string> problem = ListenProblem(aAddress)) {
+    throw std::runtime_error("cannot listen on " + aAddress + ": " + *problem);
+  }
   int port = 0;
   grpc::ServerBuilder builder;
   builder.AddListeningPort(aAddress, _T_credentials(aTls), &port);

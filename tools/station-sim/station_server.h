@@ -36,8 +36,9 @@ class station_server {
   // starts now: generated events without a window fill the 24 hours before
   // this second, and live events are counted from now. Throws
   // std::runtime_error when the scenario fails CheckScenario, the record file
-  // cannot be opened or the address cannot be listened on (with TLS, also
-  // when the library rejects the PEM of aTls).
+  // cannot be opened or the address cannot be listened on (with the system's
+  // reason when ListenProblem finds it, before the library tries; with TLS,
+  // also when the library rejects the PEM of aTls).
   explicit station_server(const orvim::sim::Scenario& aScenario,
                           const std::string& aAddress = "127.0.0.1:0",
                           const std::string& aRecordPath = "",
