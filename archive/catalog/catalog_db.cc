@@ -1,0 +1,187 @@
+#include "archive/catalog/catalog_db.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/errors.h"
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+const char kCatalogName[] = "catalog.sqlite";
+const int kCatalogVersion = 1;
+
+namespace {
+
+// Runs aSql; false with SQLite's message in the log's reason when it fails.
+bool _T_exec(sqlite3* aDb, const char* aSql) {
+  return sqlite3_exec(aDb, aSql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The value of the one-row, one-column query aSql in *aValue.
+bool _T_query_int(sqlite3* aDb, const char* aSql, int64_t* aValue) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(aDb, aSql, -1, &stmt, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  const bool done = sqlite3_step(stmt) == SQLITE_ROW;
+  if (done) *aValue = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  return done;
+}
+
+}  // namespace
+
+catalog_db::~catalog_db() { sqlite3_close_v2(db_); }
+
+bool catalog_db::open(const std::string& aPath, access aAccess) {
+  path_ = aPath;
+  struct stat st;
+  if (aAccess == access::read && stat(aPath.c_str(), &st) != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", aPath.c_str(),
+              strerror(errno));
+    return false;
+  }
+  const int flags =
+      SQLITE_OPEN_NOMUTEX |
+      (aAccess == access::read ? SQLITE_OPEN_READONLY
+                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (sqlite3_open_v2(aPath.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+    LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", aPath.c_str(),
+              db_ == nullptr ? "out of memory" : sqlite3_errmsg(db_));
+    return false;
+  }
+  sqlite3_busy_timeout(db_, kCatalogWaitMillis);
+  sqlite3_extended_result_codes(db_, 1);
+  return prepare(aAccess);
+}
+
+bool catalog_db::prepare(access aAccess) {
+  int64_t version = 0;
+  int64_t tables = 0;
+  if (!_T_query_int(db_, "PRAGMA user_version", &version) ||
+      !_T_query_int(db_, "SELECT count(*) FROM sqlite_schema", &tables)) {
+    LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", path_.c_str(),
+              sqlite3_errmsg(db_));
+    return false;
+  }
+  if (aAccess == access::fresh && tables != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (not empty)", path_.c_str());
+    return false;
+  }
+  if (version > kCatalogVersion) {
+    LOG_WRITE(LOG_ERROR,
+              "fail: catalog <%s> (schema version %lld is newer than %d)",
+              path_.c_str(), static_cast<long long>(version), kCatalogVersion);
+    return false;
+  }
+  if (version == 0 && tables != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (not a catalog)", path_.c_str());
+    return false;
+  }
+  if (aAccess == access::read) {
+    if (version == 0) {
+      LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (empty)", path_.c_str());
+      return false;
+    }
+    return true;
+  }
+  if (!_T_exec(db_, "PRAGMA journal_mode=WAL") ||
+      !_T_exec(db_, "PRAGMA foreign_keys=ON")) {
+    LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", path_.c_str(),
+              sqlite3_errmsg(db_));
+    return false;
+  }
+  if (version == kCatalogVersion) return true;
+  // Created under a write lock, so that two writers never both create it;
+  // the one that waited finds it made.
+  const std::string create =
+      std::string("BEGIN IMMEDIATE;") + kCatalogSchema +
+      "PRAGMA user_version=" + std::to_string(kCatalogVersion) + ";COMMIT;";
+  if (!_T_query_int(db_, "PRAGMA user_version", &version) ||
+      (version == 0 && !_T_exec(db_, create.c_str()))) {
+    LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", path_.c_str(),
+              sqlite3_errmsg(db_));
+    _T_exec(db_, "ROLLBACK");
+    return false;
+  }
+  return true;
+}
+
+void catalog_db::exec(const char* aSql) const {
+  if (!_T_exec(db_, aSql)) fail("sqlite");
+}
+
+void catalog_db::fail(const char* aWhat) const {
+  LOG_WRITE(LOG_ERROR, "fail: %s <%s> (%s)", aWhat, path_.c_str(),
+            sqlite3_errmsg(db_));
+  throw internal_error();
+}
+
+catalog_statement::catalog_statement(const catalog_db& aDb, const char* aSql)
+    : db_(aDb) {
+  if (sqlite3_prepare_v2(aDb.handle(), aSql, -1, &stmt_, nullptr) !=
+      SQLITE_OK) {
+    db_.fail("sqlite");
+  }
+}
+
+catalog_statement::~catalog_statement() { sqlite3_finalize(stmt_); }
+
+void catalog_statement::bind(int aIndex, int64_t aValue) {
+  sqlite3_bind_int64(stmt_, aIndex, aValue);
+}
+
+void catalog_statement::bind(int aIndex, double aValue) {
+  sqlite3_bind_double(stmt_, aIndex, aValue);
+}
+
+void catalog_statement::bind(int aIndex, const std::string& aValue) {
+  sqlite3_bind_text64(stmt_, aIndex, aValue.data(), aValue.size(),
+                      SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void catalog_statement::bindNull(int aIndex) {
+  sqlite3_bind_null(stmt_, aIndex);
+}
+
+bool catalog_statement::step() {
+  switch (sqlite3_step(stmt_)) {
+    case SQLITE_ROW:
+      return true;
+    case SQLITE_DONE:
+      return false;
+    default:
+      db_.fail("sqlite");
+  }
+}
+
+void catalog_statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+bool catalog_statement::isNull(int aColumn) const {
+  return sqlite3_column_type(stmt_, aColumn) == SQLITE_NULL;
+}
+
+int64_t catalog_statement::integer(int aColumn) const {
+  return sqlite3_column_int64(stmt_, aColumn);
+}
+
+double catalog_statement::real(int aColumn) const {
+  return sqlite3_column_double(stmt_, aColumn);
+}
+
+std::string catalog_statement::text(int aColumn) const {
+  const unsigned char* data = sqlite3_column_text(stmt_, aColumn);
+  return data == nullptr
+             ? std::string()
+             : std::string(
+                   reinterpret_cast<const char*>(data),
+                   static_cast<size_t>(sqlite3_column_bytes(stmt_, aColumn)));
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

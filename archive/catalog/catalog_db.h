@@ -1,0 +1,106 @@
+// The catalog's database: "catalog.sqlite" at an archive root, opened
+// through SQLite in WAL mode with the schema of schema.sql, and its
+// statements, every value bound as a parameter.
+//
+// One object per thread: a catalog_db and its statements are used by one
+// thread at a time. Several processes may open one catalog at once; SQLite
+// serialises writers, and readers never wait for them.
+#ifndef ORVIM_ARCHIVE_CATALOG_CATALOG_DB_H_
+#define ORVIM_ARCHIVE_CATALOG_CATALOG_DB_H_
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// The catalog's file name at the root.
+extern const char kCatalogName[];
+
+// The schema's version, kept in PRAGMA user_version.
+extern const int kCatalogVersion;
+
+// The text of schema.sql.
+extern const char kCatalogSchema[];
+
+// How long a statement waits for a lock that another process holds before
+// it fails.
+constexpr int kCatalogWaitMillis = 5000;
+
+class catalog_db {
+ public:
+  enum class access {
+    read,   // an existing catalog, read only
+    write,  // created with the schema when missing
+    fresh,  // a new, empty file: the schema is created; refused when the
+            // file holds anything
+  };
+
+  catalog_db() = default;
+  ~catalog_db();
+  catalog_db(const catalog_db&) = delete;
+  catalog_db& operator=(const catalog_db&) = delete;
+
+  // Opens the catalog file aPath. Returns false after logging "fail:
+  // catalog <path> (reason)" at level 1 when it is missing (read), is not a
+  // database or is damaged, stays locked beyond kCatalogWaitMillis, is not
+  // a catalog, or has a newer schema than this program's. Never changes a
+  // catalog that it refuses.
+  bool open(const std::string& aPath, access aAccess);
+
+  // Runs aSql, statements without parameters or results. Throws
+  // internal_error after logging when it fails.
+  void exec(const char* aSql) const;
+
+  // Logs "fail: <aWhat> <path> (SQLite's message)" at level 1 and throws
+  // internal_error.
+  [[noreturn]] void fail(const char* aWhat) const;
+
+  sqlite3* handle() const { return db_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  // Creates the schema when the database is empty, then checks its
+  // version; false (logged) when it is not one this program can use.
+  bool prepare(access aAccess);
+
+  sqlite3* db_ = nullptr;
+  std::string path_;
+};
+
+// One prepared statement of a catalog_db. Columns and parameters count from
+// 0 and 1, as in SQLite.
+class catalog_statement {
+ public:
+  // Prepares aSql. Throws internal_error (logged) when it cannot.
+  catalog_statement(const catalog_db& aDb, const char* aSql);
+  ~catalog_statement();
+  catalog_statement(const catalog_statement&) = delete;
+  catalog_statement& operator=(const catalog_statement&) = delete;
+
+  void bind(int aIndex, int64_t aValue);
+  void bind(int aIndex, double aValue);
+  void bind(int aIndex, const std::string& aValue);
+  void bindNull(int aIndex);
+
+  // Runs the statement one step: true when it gives a row, false when it
+  // is done. Throws internal_error (logged) when it fails.
+  bool step();
+  // Makes the statement ready to run again, with no parameter bound.
+  void reset();
+
+  bool isNull(int aColumn) const;
+  int64_t integer(int aColumn) const;
+  double real(int aColumn) const;
+  std::string text(int aColumn) const;
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  const catalog_db& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_CATALOG_CATALOG_DB_H_

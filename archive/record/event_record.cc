@@ -1,0 +1,73 @@
+#include "archive/record/event_record.h"
+
+#include <google/protobuf/util/json_util.h>
+
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace kelto = com::orvimtek::kelto;
+namespace record = orvim::archive;
+namespace json = google::protobuf::util;
+
+const char kRecordFileName[] = "record.json";
+
+record::EventRecord EventRecord__Make(
+    const kelto::VehicleEvent& aEvent,
+    const kelto::VehicleEventImageResponse& aImages,
+    const std::vector<std::string>& aFiles,
+    const std::map<std::string, std::string>& aDigests) {
+  record::EventRecord made;
+  *made.mutable_event() = aEvent;
+  record::ImageSet* images = made.mutable_images();
+  images->set_event_id(aImages.event_id());
+  images->set_vrp(aImages.vrp());
+  if (aImages.has_timestamp()) {
+    *images->mutable_timestamp() = aImages.timestamp();
+  }
+  for (int i = 0; i < aImages.images_size(); ++i) {
+    const kelto::VehicleImage& image = aImages.images(i);
+    record::ImageRecord* kept = images->add_images();
+    kept->set_id(image.id());
+    kept->set_type(image.type());
+    if (image.has_timestamp()) *kept->mutable_timestamp() = image.timestamp();
+    const std::string& file = aFiles[static_cast<size_t>(i)];
+    kept->set_file(file);
+    kept->set_bytes(image.image().size());
+    const auto digest = aDigests.find(file);
+    if (digest != aDigests.end()) kept->set_sha256(digest->second);
+  }
+  return made;
+}
+
+bool EventRecord__Compose(const record::EventRecord& aRecord,
+                          std::string* aText) {
+  json::JsonPrintOptions options;
+  options.always_print_primitive_fields = true;
+  options.preserve_proto_field_names = true;
+  std::string text;
+  const auto status = json::MessageToJsonString(aRecord, &text, options);
+  if (!status.ok()) {
+    LOG_WRITE(LOG_ERROR, "fail: json <record> (%s)", status.ToString().c_str());
+    return false;
+  }
+  text += '\n';
+  *aText = std::move(text);
+  return true;
+}
+
+bool EventRecord__Parse(const std::string& aText, record::EventRecord* aRecord,
+                        std::string* aProblem) {
+  json::JsonParseOptions options;
+  options.ignore_unknown_fields = false;
+  record::EventRecord parsed;
+  const auto status = json::JsonStringToMessage(aText, &parsed, options);
+  if (!status.ok()) {
+    *aProblem = status.ToString();
+    return false;
+  }
+  *aRecord = std::move(parsed);
+  return true;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

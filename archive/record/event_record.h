@@ -1,0 +1,48 @@
+// The text of an event's record (record.proto): one line of JSON in Protocol
+// Buffers' JSON mapping, with the field names of the .proto, every singular
+// field present (defaults included), an optional field only when the
+// station set it, enums by name and timestamps in RFC 3339 with their
+// nanoseconds. Parsing the text gives back the same message.
+//
+// Every function here is thread-safe: none keeps any state between calls.
+#ifndef ORVIM_ARCHIVE_RECORD_EVENT_RECORD_H_
+#define ORVIM_ARCHIVE_RECORD_EVENT_RECORD_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/record/record.pb.h"
+#include "src/orvim-proto/kelto.pb.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// The name of the record in its event directory.
+extern const char kRecordFileName[];
+
+// Returns the record of aEvent whose image call answered aImages: every
+// field of the answer but the pictures, and for each picture its file name
+// in aFiles (by index), its size and the digest that aDigests holds for
+// that name. aFiles has one name per image of aImages.
+orvim::archive::EventRecord EventRecord__Make(
+    const com::orvimtek::kelto::VehicleEvent& aEvent,
+    const com::orvimtek::kelto::VehicleEventImageResponse& aImages,
+    const std::vector<std::string>& aFiles,
+    const std::map<std::string, std::string>& aDigests);
+
+// Sets *aText to the text of aRecord, ended by a line feed, and returns
+// true. Returns false, logging "fail: json <record> (reason)" at level 1,
+// when the JSON mapping cannot hold it (a timestamp outside the years 1 to
+// 9999); *aText is then unchanged.
+bool EventRecord__Compose(const orvim::archive::EventRecord& aRecord,
+                          std::string* aText);
+
+// Parses aText into *aRecord. Returns false, with the parser's reason in
+// *aProblem and nothing logged, when aText is not such a record.
+bool EventRecord__Parse(const std::string& aText,
+                        orvim::archive::EventRecord* aRecord,
+                        std::string* aProblem);
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_RECORD_EVENT_RECORD_H_
