@@ -3,10 +3,13 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
+#include "archive/catalog_feed.h"
+#include "archive/catalog_rebuild.h"
 #include "archive/root_lock.h"
 #include "archive/signal_watch.h"
 #include "archive/sync_options.h"
@@ -22,6 +25,23 @@ namespace {
 
 // The status of a sync that finds its root held by another one.
 constexpr int kStatusBusy = 75;
+
+// Takes the lock of aRoot, at aRootPath, into *aLock; when it cannot be
+// had, the response that ends the command: "busy: <root>" with 75 when
+// another writer holds it, 70 when it fails.
+std::optional<cli_response> _T_lock(const archive_root& aRoot,
+                                    const std::string& aRootPath,
+                                    root_lock* aLock) {
+  switch (aLock->take(aRoot.fd(), aRootPath)) {
+    case root_lock::result::held:
+      return std::nullopt;
+    case root_lock::result::busy:
+      return cli_response(kStatusBusy, "busy: " + aRootPath + "\n", "");
+    case root_lock::result::failed:
+      break;
+  }
+  return cli_response::fail_internal("", "");
+}
 
 // "sync": the request's first argument is the command's name.
 cli_response _T_sync(const cli_request& aRequest) {
@@ -42,21 +62,35 @@ cli_response _T_sync(const cli_request& aRequest) {
   archive_root root;
   if (!root.open(rootPath)) return cli_response::fail_internal("", "");
   root_lock lock;
-  switch (lock.take(root.fd(), rootPath)) {
-    case root_lock::result::held:
-      break;
-    case root_lock::result::busy:
-      return cli_response(kStatusBusy, "busy: " + rootPath + "\n", "");
-    case root_lock::result::failed:
-      return cli_response::fail_internal("", "");
+  if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
+  // A catalog that cannot be used stops the run before any event is
+  // written.
+  catalog_feed catalog;
+  if (!catalog.open(rootPath, root.fd())) {
+    return cli_response::fail_internal("", "");
   }
-  sync_run run(options, rootPath, root.fd());
+  sync_run run(options, rootPath, root.fd(), catalog);
   // Before the RPC library starts any thread, so that all of them leave
   // the signals to the watch.
   const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
   const std::shared_ptr<grpc::Channel> channel =
       Wim::StationChannel__Create(target.c_str());
   return cli_response(run.run(channel), "", "");
+}
+
+// "catalog", which takes no argument: the catalog made again from the tree.
+cli_response _T_catalog(const cli_request& aRequest) {
+  if (aRequest.args_.size() != 1) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <catalog> (an argument given)");
+    throw external_error();
+  }
+  std::string rootPath;
+  if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
+  archive_root root;
+  if (!root.open(rootPath)) return cli_response::fail_internal("", "");
+  root_lock lock;
+  if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
+  return cli_response(CatalogRebuild__Run(rootPath, root.fd(), stdout), "", "");
 }
 
 // "verify", which takes no argument.
@@ -77,12 +111,15 @@ std::string archive_engine::usage() {
       " [lane=NAME]... [plate=TEXT [distance=N]] [page=N] [parallel=N]"
       " [deadline=SECONDS] [refresh=1]\n";
   return std::string("orvim-archive sync <min-ts> <max-ts>") + options +
-         "orvim-archive sync last=SECONDS" + options + "orvim-archive verify\n";
+         "orvim-archive sync last=SECONDS" + options +
+         "orvim-archive verify\n"
+         "orvim-archive catalog\n";
 }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
+      {"catalog", _T_catalog},
       {"sync", _T_sync},
       {"verify", _T_verify},
   };

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "archive/event_record_file.h"
 #include "archive/manifest.h"
+#include "archive/record/event_record.h"
 #include "core/errors.h"
 #include "log/log.h"
 #include "src/kelto/call_failure.h"
@@ -102,10 +104,11 @@ event_export::event_export(grpc::Channel& aChannel, run_stop& aStop,
       refresh_(aRefresh) {}
 
 event_export::outcome event_export::add(const kelto::VehicleEvent& aEvent,
-                                        uint64_t* aBytes) const {
+                                        uint64_t* aBytes,
+                                        exported_event* aDone) const {
   kelto::VehicleEventImageResponse images;
   if (!fetch(aEvent, &images)) return outcome::failed;
-  return store(aEvent, images, aBytes);
+  return store(aEvent, images, aBytes, aDone);
 }
 
 bool event_export::fetch(const kelto::VehicleEvent& aEvent,
@@ -145,15 +148,26 @@ bool event_export::fetch(const kelto::VehicleEvent& aEvent,
 
 event_export::outcome event_export::store(
     const kelto::VehicleEvent& aEvent,
-    const kelto::VehicleEventImageResponse& aImages, uint64_t* aBytes) const {
+    const kelto::VehicleEventImageResponse& aImages, uint64_t* aBytes,
+    exported_event* aDone) const {
   size_t bytes = 0;
+  digests_t digests;
+  std::vector<std::string> files;
   for (const kelto::VehicleImage& image : aImages.images()) {
     bytes += image.image().size();
+    files.push_back(Wim::EventPaths__ImageName(image));
+    digests[files.back()] =
+        Manifest__Digest(image.image().data(), image.image().size());
   }
   LOG_WRITE(LOG_INFO,
             "done: LoadVehicleEventImages <%llu> (images:%d, bytes:%zu)",
             static_cast<unsigned long long>(aEvent.event_id()),
             aImages.images_size(), bytes);
+  // The record is made first: an event that it cannot hold leaves nothing.
+  exported_event done;
+  done.record_ = EventRecord__Make(aEvent, aImages, files, digests);
+  std::string record;
+  if (!EventRecord__Compose(done.record_, &record)) return outcome::failed;
 
   const std::string path = Wim::EventPaths__Dir(root_, aEvent);
   whole_file_dir dir;
@@ -174,14 +188,23 @@ event_export::outcome event_export::store(
     throw internal_error();
   }
 
-  digests_t digests;
-  for (const kelto::VehicleImage& image : aImages.images()) {
-    _T_write(dir, Wim::EventPaths__ImageName(image), image.image(), &digests);
+  for (int i = 0; i < aImages.images_size(); ++i) {
+    const std::string& image = aImages.images(i).image();
+    dir.write(files[static_cast<size_t>(i)], image.data(), image.size());
   }
   _T_write(dir, Wim::kEventFileName, Wim::EventText__Compose(aEvent), &digests);
+  _T_write(dir, kRecordFileName, record, &digests);
   _T_digest_others(dir, &digests);
   const std::string manifest = _T_manifest(digests);
   dir.write(kManifestName, manifest.data(), manifest.size());
+  struct stat written;
+  if (fstatat(dir.fd(), kManifestName, &written, AT_SYMLINK_NOFOLLOW) != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: stat <%s/%s> (%s)", path.c_str(), kManifestName,
+              strerror(errno));
+    throw internal_error();
+  }
+  done.completed_at_ = EventRecordFile__Time(written);
+  *aDone = std::move(done);
   *aBytes += bytes;
   return outcome::exported;
 }

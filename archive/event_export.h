@@ -1,8 +1,9 @@
 // One event added to the archive: its directory, named as load-events names
-// it, gets the event's images, then "event.json", then the manifest
-// ".sha256" of every file in it. A directory with its manifest is a
-// complete event; until the manifest is written the event is not complete,
-// and a file under a final name is always whole (whole_file.h).
+// it, gets the event's images, then "event.json" as load-events writes it,
+// then its lossless record "record.json" (archive/record/event_record.h),
+// then the manifest ".sha256" of every file in it. A directory with its
+// manifest is a complete event; until the manifest is written the event is not
+// complete, and a file under a final name is always whole (whole_file.h).
 //
 // Thread-safe: several events may be added at once from several threads.
 #ifndef ORVIM_ARCHIVE_EVENT_EXPORT_H_
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/record/record.pb.h"
 #include "archive/run_stop.h"
 #include "src/orvim-proto/kelto.pb.h"
 
@@ -22,6 +24,13 @@ namespace Ostrel::Support::Orvim::Archive {
 // aRootFd holds a manifest, that is when the event is complete. Opens no
 // directory.
 bool EventExport__IsComplete(int aRootFd, const std::string& aDirName);
+
+// What an exported event leaves for the catalog: its record and when it
+// became complete (the time of its manifest, RFC 3339).
+struct exported_event {
+  orvim::archive::EventRecord record_;
+  std::string completed_at_;
+};
 
 class event_export {
  public:
@@ -36,12 +45,13 @@ class event_export {
 
   // Fetches aEvent's images with one call and, when it succeeds, writes the
   // event as above (a failed call leaves nothing behind),
-  // adding the image bytes written to *aBytes. failed (logged): the call
-  // failed, an image id is unsafe or a link or file stands in the place of
-  // the event directory. Throws internal_error, after logging, when a file
-  // cannot be written or read.
+  // adding the image bytes written to *aBytes and setting *aDone when it
+  // is exported. failed (logged): the call failed, an image id is unsafe,
+  // a link or file stands in the place of the event directory, or a time
+  // lies outside what a record can hold. Throws internal_error, after
+  // logging, when a file cannot be written or read.
   outcome add(const com::orvimtek::kelto::VehicleEvent& aEvent,
-              uint64_t* aBytes) const;
+              uint64_t* aBytes, exported_event* aDone) const;
 
  private:
   // Makes the image call for aEvent into *aImages; false (logged) when it
@@ -51,7 +61,7 @@ class event_export {
   // Writes aEvent with aImages, then its manifest.
   outcome store(const com::orvimtek::kelto::VehicleEvent& aEvent,
                 const com::orvimtek::kelto::VehicleEventImageResponse& aImages,
-                uint64_t* aBytes) const;
+                uint64_t* aBytes, exported_event* aDone) const;
 
   grpc::Channel& channel_;
   run_stop& stop_;

@@ -145,9 +145,14 @@ bool Manifest__DigestFile(int aDirFd, const std::string& aName,
 }
 
 bool Manifest__Read(int aDirFd, std::string* aText) {
+  return Manifest__ReadFile(aDirFd, kManifestName, kMaxManifestSize, aText);
+}
+
+bool Manifest__ReadFile(int aDirFd, const std::string& aName, size_t aMaxSize,
+                        std::string* aText) {
   std::string text;
   const bool done = _T_read_blocks(
-      aDirFd, kManifestName, kMaxManifestSize,
+      aDirFd, aName, aMaxSize,
       [&text](const char* aData, size_t aSize) { text.append(aData, aSize); });
   if (done) *aText = std::move(text);
   return done;

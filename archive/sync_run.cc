@@ -44,8 +44,12 @@ bool _T_inside(const kelto::VehicleEvent& aEvent, const time_window& aWindow) {
 
 }  // namespace
 
-sync_run::sync_run(const sync_options& aOptions, std::string aRoot, int aRootFd)
-    : options_(aOptions), root_(std::move(aRoot)), root_fd_(aRootFd) {}
+sync_run::sync_run(const sync_options& aOptions, std::string aRoot, int aRootFd,
+                   catalog_feed& aCatalog)
+    : options_(aOptions),
+      root_(std::move(aRoot)),
+      root_fd_(aRootFd),
+      catalog_(aCatalog) {}
 
 int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
   const auto start = std::chrono::steady_clock::now();
@@ -59,13 +63,22 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
     workers.emplace_back([&] { work(exporter, queue); });
   }
   try {
+    station(*stub);
     page(*stub, queue);
+  } catch (const generic_error&) {
+    // Logged where it was thrown.
+    stop_.stop(false);
   } catch (const std::exception& e) {
     LOG_WRITE(LOG_ERROR, "fail: exception <%s>", e.what());
     stop_.stop(false);
   }
   queue.close();
   for (std::thread& worker : workers) worker.join();
+  try {
+    catalog_.finish();
+  } catch (const generic_error&) {
+    stop_.stop(false);
+  }
   if (stop_.stopped()) report_.missed();
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
@@ -75,6 +88,23 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
 void sync_run::interrupt(int aSignal) {
   LOG_WRITE(LOG_WARNING, "fail: sync (stopped by signal %d)", aSignal);
   stop_.stop(true);
+}
+
+void sync_run::station(kelto::Kelto::Stub& aStub) {
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() +
+                       std::chrono::seconds(options_.deadline_));
+  kelto::KeltoInfoResponse info;
+  grpc::Status status;
+  {
+    const watched_call watched(stop_, &context);
+    status = aStub.GetInfo(&context, google::protobuf::Empty(), &info);
+  }
+  if (!status.ok()) {
+    Wim::CallFailure__Log(__FILE__, __LINE__, __func__, "GetInfo", status);
+    return;
+  }
+  catalog_.station(info);
 }
 
 void sync_run::page(kelto::Kelto::Stub& aStub, event_queue_t& aQueue) {
@@ -105,6 +135,7 @@ void sync_run::page(kelto::Kelto::Stub& aStub, event_queue_t& aQueue) {
       report_.seen();
       const std::string dirName = Wim::EventPaths__DirName(event);
       if (!options_.refresh_ && EventExport__IsComplete(root_fd_, dirName)) {
+        catalog_.heal(dirName);
         report_.skipped(dirName);
       } else if (!aQueue.push(std::move(event))) {
         return;
@@ -143,7 +174,10 @@ void sync_run::work(const event_export& aExport, event_queue_t& aQueue) {
     const std::string dirName = Wim::EventPaths__DirName(event);
     try {
       uint64_t bytes = 0;
-      if (aExport.add(event, &bytes) == event_export::outcome::exported) {
+      exported_event done;
+      if (aExport.add(event, &bytes, &done) ==
+          event_export::outcome::exported) {
+        catalog_.add(dirName, done.record_, done.completed_at_);
         report_.exported(dirName, bytes);
       } else {
         report_.failed(dirName);

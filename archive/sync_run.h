@@ -5,9 +5,13 @@
 // many events waiting for them. Nothing of an event is kept once it is
 // written, so memory does not grow with the window.
 //
+// Every event completed is handed to the catalog (catalog_feed.h), and so is
+// every complete event of the window that the catalog lacks. The station's
+// identity (GetInfo) goes to the catalog at the start.
+//
 // The run stops early, with no new event started, after a failed events
-// call, a file that cannot be written, or interrupt(); a failed image call
-// fails its event only.
+// call, a file that cannot be written, a catalog that cannot be written, or
+// interrupt(); a failed image call fails its event only.
 #ifndef ORVIM_ARCHIVE_SYNC_RUN_H_
 #define ORVIM_ARCHIVE_SYNC_RUN_H_
 
@@ -17,6 +21,7 @@
 #include <string>
 
 #include "archive/bounded_queue.h"
+#include "archive/catalog_feed.h"
 #include "archive/event_export.h"
 #include "archive/run_stop.h"
 #include "archive/sync_options.h"
@@ -31,8 +36,10 @@ using event_queue_t = bounded_queue<com::orvimtek::kelto::VehicleEvent>;
 
 class sync_run {
  public:
-  // A run with aOptions into the root directory aRoot, open as aRootFd.
-  sync_run(const sync_options& aOptions, std::string aRoot, int aRootFd);
+  // A run with aOptions into the root directory aRoot, open as aRootFd, and
+  // its open catalog aCatalog.
+  sync_run(const sync_options& aOptions, std::string aRoot, int aRootFd,
+           catalog_feed& aCatalog);
   sync_run(const sync_run&) = delete;
   sync_run& operator=(const sync_run&) = delete;
 
@@ -46,6 +53,9 @@ class sync_run {
   void interrupt(int aSignal);
 
  private:
+  // Asks the station for its identity and gives it to the catalog; a
+  // failed call is logged and leaves the catalog's station as it was.
+  void station(com::orvimtek::kelto::Kelto::Stub& aStub);
   // Asks for the events of the window and hands out those not complete.
   void page(com::orvimtek::kelto::Kelto::Stub& aStub, event_queue_t& aQueue);
   // Makes the events call aCall; false (logged) when it fails.
@@ -58,6 +68,7 @@ class sync_run {
   const sync_options options_;
   const std::string root_;
   const int root_fd_;
+  catalog_feed& catalog_;
   run_stop stop_;
   sync_report report_;
 };

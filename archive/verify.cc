@@ -12,7 +12,10 @@
 #include <memory>
 #include <vector>
 
+#include "archive/catalog_check.h"
+#include "archive/event_dirs.h"
 #include "archive/manifest.h"
+#include "archive/record/event_record.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -25,21 +28,6 @@ constexpr int kStatusFailed = 70;
 using dir_up_t = std::unique_ptr<DIR, int (*)(DIR*)>;
 
 enum class event_state { kIntact, kDamaged, kIncomplete };
-
-bool _T_is_decimal(const std::string& aText) {
-  return !aText.empty() &&
-         aText.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// True when aName is "<seconds>_<id>": decimal digits, a '-' allowed before
-// the seconds.
-bool _T_is_event_name(const std::string& aName) {
-  const size_t separator = aName.find('_');
-  if (separator == std::string::npos) return false;
-  const size_t seconds = aName[0] == '-' ? 1 : 0;
-  return _T_is_decimal(aName.substr(seconds, separator - seconds)) &&
-         _T_is_decimal(aName.substr(separator + 1));
-}
 
 // Opens the directory aName relative to aAtFd with aFlags added; null, with
 // errno set, when it cannot.
@@ -55,21 +43,6 @@ dir_up_t _T_open_dir(int aAtFd, const char* aName, int aFlags) {
   return dir_up_t(dir, closedir);
 }
 
-// Stores in *aNames the names of aDir that have no leading dot, sorted
-// byte-wise. Returns false, with errno set, when the directory cannot be
-// read.
-bool _T_list(DIR* aDir, std::vector<std::string>* aNames) {
-  for (;;) {
-    errno = 0;
-    const dirent* entry = readdir(aDir);
-    if (entry == nullptr) break;
-    if (entry->d_name[0] != '.') aNames->push_back(entry->d_name);
-  }
-  if (errno != 0) return false;
-  std::sort(aNames->begin(), aNames->end());
-  return true;
-}
-
 // Why a file cannot be checked, for the log.
 const char* _T_reason(int aError) {
   return aError == EINVAL ? "not a regular file" : strerror(aError);
@@ -80,12 +53,16 @@ const char* _T_reason(int aError) {
 class archive_check {
  public:
   archive_check(const std::string& aRoot, FILE* aOut)
-      : root_(aRoot), out_(aOut) {}
+      : root_(aRoot),
+        out_(aOut),
+        catalog_(aRoot, [this](const char* aKind, const std::string& aPath) {
+          put(aKind, aPath);
+        }) {}
 
   // Checks the entry aName of the root open as aRootFd, when it is an event
   // directory.
   void entry(int aRootFd, const std::string& aName) {
-    if (!_T_is_event_name(aName)) return;
+    if (!EventDirs__IsName(aName)) return;
     struct stat st;
     // An entry that cannot be examined is checked, and reported if it
     // cannot be read either; one removed since the listing is left out.
@@ -95,7 +72,11 @@ class archive_check {
       return;
     }
     ++events_;
-    switch (event(aRootFd, aName)) {
+    tree_event seen;
+    const event_state state = event(aRootFd, aName, &seen);
+    catalog_.event(aName, seen);
+    if (seen.complete_ && !seen.record_) ++norecord_;
+    switch (state) {
       case event_state::kIntact:
         ++intact_;
         break;
@@ -110,22 +91,27 @@ class archive_check {
 
   // Writes the summary line, logs the run's result and returns its status.
   int finish() {
-    char line[160];
+    const unsigned long long catalog = catalog_.finish();
+    char line[200];
     snprintf(line, sizeof line,
-             "summary: events:%llu intact:%llu damaged:%llu incomplete:%llu\n",
-             events_, intact_, damaged_, incomplete_);
+             "summary: events:%llu intact:%llu damaged:%llu incomplete:%llu "
+             "norecord:%llu catalog:%llu\n",
+             events_, intact_, damaged_, incomplete_, norecord_, catalog);
     fputs(line, out_);
     fflush(out_);
     LOG_WRITE(LOG_INFO,
               "done: verify <%s> (events:%llu, intact:%llu, damaged:%llu, "
-              "incomplete:%llu)",
-              root_.c_str(), events_, intact_, damaged_, incomplete_);
-    return damaged_ == 0 && incomplete_ == 0 ? kStatusIntact : kStatusFailed;
+              "incomplete:%llu, norecord:%llu, catalog:%llu)",
+              root_.c_str(), events_, intact_, damaged_, incomplete_, norecord_,
+              catalog);
+    return damaged_ == 0 && incomplete_ == 0 && catalog == 0 ? kStatusIntact
+                                                             : kStatusFailed;
   }
 
  private:
-  // Checks the event directory aDir, writing its problems.
-  event_state event(int aRootFd, const std::string& aDir) {
+  // Checks the event directory aDir, writing its problems and setting
+  // *aSeen to what it holds.
+  event_state event(int aRootFd, const std::string& aDir, tree_event* aSeen) {
     const dir_up_t dir = _T_open_dir(aRootFd, aDir.c_str(), O_NOFOLLOW);
     if (!dir) {
       if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) {
@@ -143,6 +129,7 @@ class archive_check {
       }
       return unreadable(aDir + "/" + kManifestName, errno);
     }
+    aSeen->complete_ = true;
     std::vector<manifest_entry> entries;
     if (!Manifest__Parse(text, &entries)) {
       LOG_WRITE(LOG_WARNING, "fail: parse <%s/%s/%s>", root_.c_str(),
@@ -150,9 +137,14 @@ class archive_check {
       put("malformed", aDir + "/" + kManifestName);
       return event_state::kDamaged;
     }
+    for (const manifest_entry& entry : entries) {
+      if (entry.name_ == kRecordFileName) aSeen->record_ = true;
+    }
     std::vector<std::string> present;
-    if (!_T_list(dir.get(), &present)) return unreadable(aDir, errno);
-    return files(dirFd, aDir, entries, present);
+    if (!EventDirs__List(dir.get(), &present)) return unreadable(aDir, errno);
+    const event_state state = files(dirFd, aDir, entries, present);
+    aSeen->entries_ = std::move(entries);
+    return state;
   }
 
   // Checks the listed files aEntries and the names present in the
@@ -208,6 +200,8 @@ class archive_check {
   unsigned long long intact_ = 0;
   unsigned long long damaged_ = 0;
   unsigned long long incomplete_ = 0;
+  unsigned long long norecord_ = 0;  // complete, made without a record
+  catalog_check catalog_;
 };
 
 }  // namespace
@@ -215,7 +209,7 @@ class archive_check {
 int Verify__Run(const std::string& aRoot, FILE* aOut) {
   const dir_up_t root = _T_open_dir(AT_FDCWD, aRoot.c_str(), 0);
   std::vector<std::string> names;
-  if (!root || !_T_list(root.get(), &names)) {
+  if (!root || !EventDirs__List(root.get(), &names)) {
     LOG_WRITE(LOG_ERROR, "fail: opendir <%s> (%s)", aRoot.c_str(),
               strerror(errno));
     return kStatusFailed;

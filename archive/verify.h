@@ -24,14 +24,19 @@ namespace Ostrel::Support::Orvim::Archive {
 //   "unreadable <dir>[/<name>]"  a directory, manifest or listed file that
 //                              cannot be read, or a listed name that is not
 //                              a regular file (the reason is logged)
-// then "summary: events:%llu intact:%llu damaged:%llu incomplete:%llu". An
-// event with a manifest and a problem is damaged. Every file is read once,
+// and, in the same order, where the catalog disagrees with the tree
+// (catalog_check.h), then "summary: events:%llu intact:%llu damaged:%llu
+// incomplete:%llu norecord:%llu catalog:%llu". An event with a manifest and
+// a problem is damaged; norecord counts the complete events made without a
+// record (by an archive older than records), catalog the catalog's
+// findings. Every file is read once,
 // and only through its event directory, so no link is ever followed below
 // the root.
 //
-// Returns 0 when every event directory is complete and intact, else 70.
-// Logs "done: verify <root> (events:%llu, intact:%llu, damaged:%llu,
-// incomplete:%llu)"; when the root cannot be listed, logs "fail: opendir
+// Returns 0 when every event directory is complete and intact and the
+// catalog agrees with the tree, else 70. Logs "done: verify <root>
+// (events:%llu, intact:%llu, damaged:%llu, incomplete:%llu, norecord:%llu,
+// catalog:%llu)"; when the root cannot be listed, logs "fail: opendir
 // <root> (<reason>)", writes nothing and returns 70.
 int Verify__Run(const std::string& aRoot, FILE* aOut);
 

@@ -44,10 +44,11 @@ bool catalog_db::open(const std::string& aPath, access aAccess) {
               strerror(errno));
     return false;
   }
-  const int flags =
-      SQLITE_OPEN_NOMUTEX |
-      (aAccess == access::read ? SQLITE_OPEN_READONLY
-                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  // A reader opens the file for writing too where it may, so that the last
+  // connection to close, reader or not, folds the WAL back into the
+  // database and removes it; "query_only" keeps it a reader.
+  const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE |
+                    (aAccess == access::read ? 0 : SQLITE_OPEN_CREATE);
   if (sqlite3_open_v2(aPath.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", aPath.c_str(),
               db_ == nullptr ? "out of memory" : sqlite3_errmsg(db_));
@@ -63,6 +64,8 @@ bool catalog_db::prepare(access aAccess) {
   int64_t tables = 0;
   if (!_T_query_int(db_, "PRAGMA user_version", &version) ||
       !_T_query_int(db_, "SELECT count(*) FROM sqlite_schema", &tables)) {
+    const int error = sqlite3_errcode(db_) & 0xff;
+    damaged_ = error == SQLITE_NOTADB || error == SQLITE_CORRUPT;
     LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", path_.c_str(),
               sqlite3_errmsg(db_));
     return false;
@@ -72,6 +75,7 @@ bool catalog_db::prepare(access aAccess) {
     return false;
   }
   if (version > kCatalogVersion) {
+    newer_ = true;
     LOG_WRITE(LOG_ERROR,
               "fail: catalog <%s> (schema version %lld is newer than %d)",
               path_.c_str(), static_cast<long long>(version), kCatalogVersion);
@@ -86,7 +90,7 @@ bool catalog_db::prepare(access aAccess) {
       LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (empty)", path_.c_str());
       return false;
     }
-    return true;
+    return _T_exec(db_, "PRAGMA query_only=1");
   }
   if (!_T_exec(db_, "PRAGMA journal_mode=WAL") ||
       !_T_exec(db_, "PRAGMA foreign_keys=ON")) {

@@ -57,6 +57,12 @@ class catalog_db {
   // internal_error.
   [[noreturn]] void fail(const char* aWhat) const;
 
+  // True when the last open refused a catalog of a newer schema.
+  bool newer() const { return newer_; }
+  // True when the last open refused a file that is not a database or is
+  // damaged.
+  bool damaged() const { return damaged_; }
+
   sqlite3* handle() const { return db_; }
   const std::string& path() const { return path_; }
 
@@ -67,6 +73,8 @@ class catalog_db {
 
   sqlite3* db_ = nullptr;
   std::string path_;
+  bool newer_ = false;
+  bool damaged_ = false;
 };
 
 // One prepared statement of a catalog_db. Columns and parameters count from

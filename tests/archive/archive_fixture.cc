@@ -6,11 +6,13 @@
 #include <regex>
 #include <set>
 
+#include "archive/record/event_record.h"
 #include "src/kelto/event_text.h"
 
 namespace orvim_test {
 
 namespace kelto = com::orvimtek::kelto;
+namespace Archive = Ostrel::Support::Orvim::Archive;
 
 namespace {
 
@@ -83,13 +85,29 @@ tree_t ExpectedTree(const orvim::sim::Scenario& aScenario, int64_t aFrom,
       continue;
     }
     std::map<std::string, std::string> files;
+    // The image call's answer, as the simulator gives it.
+    kelto::VehicleEventImageResponse answer;
+    answer.set_event_id(event.event_id());
+    answer.set_vrp(event.vrp());
+    if (event.has_timestamp()) *answer.mutable_timestamp() = event.timestamp();
+    std::vector<std::string> names;
+    std::map<std::string, std::string> digests;
     for (const orvim::sim::Image& image : e.images().items()) {
-      files["id_" + image.id() + "_type_" +
-            std::to_string(static_cast<int>(image.type())) + ".jpeg"] =
-          image.data();
+      names.push_back("id_" + image.id() + "_type_" +
+                      std::to_string(static_cast<int>(image.type())) + ".jpeg");
+      files[names.back()] = image.data();
+      digests[names.back()] = _T_sha256_hex(image.data());
+      kelto::VehicleImage* sent = answer.add_images();
+      sent->set_id(image.id());
+      sent->set_type(image.type());
+      if (event.has_timestamp()) *sent->mutable_timestamp() = event.timestamp();
+      sent->set_image(image.data());
     }
     files["event.json"] =
         Ostrel::Support::Orvim::Wim::EventText__Compose(event);
+    EXPECT_TRUE(Archive::EventRecord__Compose(
+        Archive::EventRecord__Make(event, answer, names, digests),
+        &files["record.json"]));
     std::string manifest;
     for (const auto& [name, data] : files) {
       manifest += _T_sha256_hex(data) + "  " + name + "\n";

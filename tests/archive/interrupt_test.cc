@@ -133,20 +133,20 @@ TEST_F(InterruptTest, ASecondSyncOnTheSameRootIsBusy) {
   Serve(scenario);
   std::unique_ptr<background_process> first = StartSync({"parallel=4"});
   // The first run holds the root from before its events call until it
-  // ends; it asks for the events once, then for four events' images, which
-  // the station holds back.
+  // ends; it asks for the station's identity and the events once, then for
+  // four events' images, which the station holds back.
   const auto start = std::chrono::steady_clock::now();
-  while (Requests().size() < 5 &&
+  while (Requests().size() < 6 &&
          std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
     std::this_thread::sleep_for(milliseconds(10));
   }
-  ASSERT_EQ(Requests().size(), 5u);
+  ASSERT_EQ(Requests().size(), 6u);
 
   ExpectRun(Run({"sync", "100", "104"}), "busy: " + root_ + "\n", 75);
   EXPECT_EQ(Log().back().message,
             "fail: flock <" + root_ + "/.orvim-archive.lock> (busy)");
   EXPECT_EQ(Log().back().level, "WARN");
-  EXPECT_EQ(Requests().size(), 5u);
+  EXPECT_EQ(Requests().size(), 6u);
   first->Signal(SIGTERM);
   EXPECT_EQ(first->Wait(milliseconds(20000)), std::optional<int>(70));
 }

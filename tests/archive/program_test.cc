@@ -14,7 +14,8 @@ const char kUsage[] =
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1]\n"
     "orvim-archive sync last=SECONDS [lane=NAME]... [plate=TEXT "
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1]\n"
-    "orvim-archive verify\n";
+    "orvim-archive verify\n"
+    "orvim-archive catalog\n";
 
 TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {
   orvim::sim::Scenario scenario;
@@ -88,7 +89,9 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
 
   // Verify needs no station.
   ExpectRun(Run({"verify"}, {{"RPC_TARGET", std::nullopt}}),
-            "summary: events:3 intact:3 damaged:0 incomplete:0\n", 0);
+            "summary: events:3 intact:3 damaged:0 incomplete:0 norecord:0 "
+            "catalog:0\n",
+            0);
   for (const char* dir : {"100_1", "101_2", "101_3"}) {
     const process_result check = RunProcess(
         {"/bin/sh", "-c", "cd \"$0\" && sha256sum -c --strict .sha256",
@@ -99,7 +102,8 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
   ASSERT_TRUE(WriteFile(root_ + "/101_2/id_e2_type_4.jpeg", "jpeg 2/5"));
   ExpectRun(Run({"verify"}),
             "mismatch 101_2/id_e2_type_4.jpeg\n"
-            "summary: events:3 intact:2 damaged:1 incomplete:0\n",
+            "summary: events:3 intact:2 damaged:1 incomplete:0 norecord:0 "
+            "catalog:0\n",
             70);
 }
 

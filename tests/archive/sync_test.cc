@@ -151,7 +151,9 @@ TEST_F(ArchiveTest, SyncSendsTheFiltersAsked) {
     const process_result result = Run(args);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.substr(0, c.lines.size()), c.lines);
-    const station_sim::recorded_request r = Requests().at(before);
+    // The station's identity first, for the catalog, then the events.
+    ASSERT_EQ(Requests().at(before).method, "GetInfo");
+    const station_sim::recorded_request r = Requests().at(before + 1);
     ASSERT_EQ(r.method, "GetLatestVehicleEvents");
     kelto::VehicleEventRequest request;
     ASSERT_TRUE(request.ParseFromString(r.wire));
@@ -198,9 +200,9 @@ TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
       {"skipped 100_1", "skipped 101_2", "skipped 101_3", "skipped 101_4",
        "skipped 103_5", "skipped 103_6", "skipped 104_7"},
       "seen:7 exported:0 skipped:7 failed:0 bytes:0");
-  for (size_t i = before; i < Requests().size(); ++i) {
-    EXPECT_EQ(Requests()[i].method, "GetLatestVehicleEvents");
-  }
+  ASSERT_EQ(Requests().size(), before + 2);
+  EXPECT_EQ(Requests()[before].method, "GetInfo");
+  EXPECT_EQ(Requests()[before + 1].method, "GetLatestVehicleEvents");
   EXPECT_EQ(ReadTree(root_), first);
 
   // refresh=1 asks for every event's images again; a file changed in the
@@ -355,7 +357,9 @@ TEST_F(ArchiveTest, GeneratedTrafficIsArchivedWholeWhicheverEventsALimitKeeps) {
     for (const auto& [id, count] : calls) EXPECT_EQ(count, 1) << id;
 
     ExpectRun(Run({"verify"}),
-              "summary: events:400 intact:400 damaged:0 incomplete:0\n", 0);
+              "summary: events:400 intact:400 damaged:0 incomplete:0 "
+              "norecord:0 catalog:0\n",
+              0);
     trees[orvim::sim::LimitOrder_Name(order)] = ReadTree(root_);
   }
   EXPECT_TRUE(trees["EARLIEST"] == trees["LATEST"]);

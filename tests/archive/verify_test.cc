@@ -109,16 +109,20 @@ TEST_F(VerifyTest, PassesACleanArchive) {
   }
   const verify_result result = Verify(root_.path());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "summary: events:3 intact:3 damaged:0 incomplete:0\n");
+  EXPECT_EQ(result.out,
+            "summary: events:3 intact:3 damaged:0 incomplete:0 norecord:3 "
+            "catalog:0\n");
   EXPECT_EQ(log_.Lines(), lines{"INFO finish: done: verify <" + root_.path() +
                                 "> (events:3, intact:3, damaged:0, "
-                                "incomplete:0)"});
+                                "incomplete:0, norecord:3, catalog:0)"});
 }
 
 TEST_F(VerifyTest, EmptyRootIsIntact) {
   const verify_result result = Verify(root_.path());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, "summary: events:0 intact:0 damaged:0 incomplete:0\n");
+  EXPECT_EQ(result.out,
+            "summary: events:0 intact:0 damaged:0 incomplete:0 norecord:0 "
+            "catalog:0\n");
 }
 
 // One kind of damage at a time, on an archive of one event; each must make
@@ -128,9 +132,15 @@ TEST_F(VerifyTest, FindsEachKindOfDamage) {
   const std::string image = std::string("100_1/") + kFirstImage;
   const std::string manifest = std::string("100_1/") + kManifestName;
   const std::string damaged =
-      "summary: events:1 intact:0 damaged:1 incomplete:0\n";
+      "summary: events:1 intact:0 damaged:1 incomplete:0 norecord:1 "
+      "catalog:0\n";
   const std::string incomplete =
-      "summary: events:1 intact:0 damaged:0 incomplete:1\n";
+      "summary: events:1 intact:0 damaged:0 incomplete:1 norecord:0 "
+      "catalog:0\n";
+  // A manifest that cannot be read tells nothing of a record.
+  const std::string unread =
+      "summary: events:1 intact:0 damaged:1 incomplete:0 norecord:0 "
+      "catalog:0\n";
   const struct {
     const char* what;
     std::function<void()> damage;
@@ -176,7 +186,7 @@ TEST_F(VerifyTest, FindsEachKindOfDamage) {
        "ERROR unreadable: fail: open <ROOT/" + image +
            "> (not a regular file)"},
       {"link in the manifest's place", [&] { ReplaceByLink(manifest); },
-       "unreadable " + manifest + "\n" + damaged,
+       "unreadable " + manifest + "\n" + unread,
        "ERROR unreadable: fail: open <ROOT/" + manifest +
            "> (Too many levels of symbolic links)"},
       // The link leads to a complete event; it is not followed.
@@ -232,10 +242,11 @@ TEST_F(VerifyTest, CountsEventsInOrder) {
   EXPECT_EQ(result.out,
             "unlisted -1_1/extra\nmissing -1_1/id_a_type_1.jpeg\n"
             "incomplete 11_1\nmismatch 9_1/event.json\n"
-            "summary: events:5 intact:2 damaged:2 incomplete:1\n");
+            "summary: events:5 intact:2 damaged:2 incomplete:1 norecord:4 "
+            "catalog:0\n");
   EXPECT_EQ(log_.Lines().back(), "INFO finish: done: verify <" + root_.path() +
                                      "> (events:5, intact:2, damaged:2, "
-                                     "incomplete:1)");
+                                     "incomplete:1, norecord:4, catalog:0)");
 }
 
 TEST_F(VerifyTest, RootThatCannotBeListed) {

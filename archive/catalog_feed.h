@@ -1,0 +1,66 @@
+// What a sync tells the catalog: the rows of every event it completes, and
+// of every complete event that the catalog lacks, such as one whose rows a
+// crash lost between its manifest and the catalog's commit. Rows are
+// committed in batches, to bound the cost of commits; an event gets its
+// rows only once its manifest is written and on stable storage, so the
+// catalog never lists an event that the tree does not hold complete.
+//
+// Thread-safe: every method may be called from any thread.
+#ifndef ORVIM_ARCHIVE_CATALOG_FEED_H_
+#define ORVIM_ARCHIVE_CATALOG_FEED_H_
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "archive/catalog/catalog_db.h"
+#include "archive/catalog/catalog_rows.h"
+#include "archive/record/record.pb.h"
+#include "src/orvim-proto/kelto.pb.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+class catalog_feed {
+ public:
+  catalog_feed() = default;
+  catalog_feed(const catalog_feed&) = delete;
+  catalog_feed& operator=(const catalog_feed&) = delete;
+
+  // Opens, and creates when missing, the catalog of the root aRoot, open
+  // as aRootFd. False (logged) when it cannot be used (catalog_db::open).
+  bool open(const std::string& aRoot, int aRootFd);
+
+  // Records what the station said of itself. Throws internal_error (logged)
+  // when SQLite fails, as every method below.
+  void station(const com::orvimtek::kelto::KeltoInfoResponse& aInfo);
+
+  // Adds, or replaces, the rows of the complete event directory aDir.
+  void add(const std::string& aDir, const orvim::archive::EventRecord& aRecord,
+           const std::string& aCompletedAt);
+
+  // Adds the rows of the complete event directory aDir from its record on
+  // disk when the catalog has none; an event without a record is left out.
+  void heal(const std::string& aDir);
+
+  // Commits the rows added so far. Rows that are not committed when the
+  // object goes away are rolled back: their events are complete on disk,
+  // and the next sync heals them.
+  void finish();
+
+ private:
+  // Commits when the batch is full or old; holds mutex_.
+  void commitDue();
+
+  std::mutex mutex_;
+  int root_fd_ = -1;
+  catalog_db db_;
+  std::unique_ptr<catalog_rows> rows_;
+  bool open_batch_ = false;
+  unsigned batch_size_ = 0;
+  std::chrono::steady_clock::time_point batch_start_;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_CATALOG_FEED_H_

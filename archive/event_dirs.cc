@@ -1,0 +1,37 @@
+#include "archive/event_dirs.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace {
+
+bool _T_is_decimal(const std::string& aText) {
+  return !aText.empty() &&
+         aText.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+bool EventDirs__IsName(const std::string& aName) {
+  const size_t separator = aName.find('_');
+  if (separator == std::string::npos) return false;
+  const size_t seconds = aName[0] == '-' ? 1 : 0;
+  return _T_is_decimal(aName.substr(seconds, separator - seconds)) &&
+         _T_is_decimal(aName.substr(separator + 1));
+}
+
+bool EventDirs__List(DIR* aDir, std::vector<std::string>* aNames) {
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(aDir);
+    if (entry == nullptr) break;
+    if (entry->d_name[0] != '.') aNames->push_back(entry->d_name);
+  }
+  if (errno != 0) return false;
+  std::sort(aNames->begin(), aNames->end());
+  return true;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

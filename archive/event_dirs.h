@@ -1,0 +1,25 @@
+// The event directories of an archive root: which names are theirs, and
+// listing a directory in the byte-wise order that verify and the catalog
+// (SQLite's BINARY collation) share.
+#ifndef ORVIM_ARCHIVE_EVENT_DIRS_H_
+#define ORVIM_ARCHIVE_EVENT_DIRS_H_
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// True when aName is an event directory's name, "<seconds>_<id>": decimal
+// digits, a '-' allowed before the seconds.
+bool EventDirs__IsName(const std::string& aName);
+
+// Stores in *aNames the names of aDir that have no leading dot, sorted
+// byte-wise. Returns false, with errno set, when the directory cannot be
+// read.
+bool EventDirs__List(DIR* aDir, std::vector<std::string>* aNames);
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_EVENT_DIRS_H_

@@ -1,0 +1,66 @@
+#include "archive/event_record_file.h"
+
+#include <fcntl.h>
+#include <google/protobuf/util/time_util.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "archive/manifest.h"
+#include "archive/record/event_record.h"
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace {
+
+// A record holds a plate the station may make as long as it likes; this
+// bounds what one event may make the archive read.
+constexpr size_t kMaxRecordSize = 64 << 20;
+
+}  // namespace
+
+std::string EventRecordFile__Time(const struct stat& aStat) {
+  google::protobuf::Timestamp time;
+  time.set_seconds(aStat.st_mtim.tv_sec);
+  time.set_nanos(static_cast<int32_t>(aStat.st_mtim.tv_nsec));
+  return google::protobuf::util::TimeUtil::ToString(time);
+}
+
+record_file EventRecordFile__Read(int aRootFd, const std::string& aDir,
+                                  orvim::archive::EventRecord* aRecord,
+                                  std::string* aCompletedAt) {
+  const int dirFd = openat(aRootFd, aDir.c_str(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return record_file::incomplete;
+  struct stat manifest;
+  std::string text;
+  record_file found = record_file::read;
+  if (fstatat(dirFd, kManifestName, &manifest, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(manifest.st_mode)) {
+    found = record_file::incomplete;
+  } else if (!Manifest__ReadFile(dirFd, kRecordFileName, kMaxRecordSize,
+                                 &text)) {
+    if (errno == ENOENT) {
+      found = record_file::missing;
+    } else {
+      LOG_WRITE(LOG_ERROR, "fail: read <%s/%s> (%s)", aDir.c_str(),
+                kRecordFileName, strerror(errno));
+      found = record_file::unreadable;
+    }
+  } else {
+    std::string problem;
+    if (EventRecord__Parse(text, aRecord, &problem)) {
+      *aCompletedAt = EventRecordFile__Time(manifest);
+    } else {
+      LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (%s)", aDir.c_str(),
+                kRecordFileName, problem.c_str());
+      found = record_file::unreadable;
+    }
+  }
+  close(dirFd);
+  return found;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive
