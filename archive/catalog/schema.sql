@@ -39,7 +39,9 @@ CREATE TABLE station (
 
 -- One row per complete event: the event's record, field by field.
 CREATE TABLE events (
-  id INTEGER PRIMARY KEY,
+  -- Never given twice, so that images rows left by a deletion made without
+  -- foreign keys never join a later event.
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
   -- The event directory's name under the root, "<seconds>_<event_id>".
   dir TEXT NOT NULL UNIQUE,
   -- The event (VehicleEvent), in the order of the protocol's fields.

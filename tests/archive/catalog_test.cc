@@ -1,0 +1,402 @@
+// The record and the catalog that sync keeps: what the station sent comes
+// back whole from record.json and from the catalog's rows; the catalog
+// lists only complete events, heals after a crash without an image call,
+// is made again equal from the tree, tells verify where it disagrees with
+// the tree, refuses to be used when it cannot be trusted, and never makes
+// readers and sync wait for each other.
+#include <google/protobuf/util/message_differencer.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/catalog/catalog_db.h"
+#include "archive/catalog/catalog_rows.h"
+#include "archive/record/event_record.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/station-sim/background_process.h"
+
+namespace orvim_test {
+namespace {
+
+namespace kelto = com::orvimtek::kelto;
+namespace Archive = Ostrel::Support::Orvim::Archive;
+using google::protobuf::util::MessageDifferencer;
+using std::chrono::milliseconds;
+
+// A connection of the test's own to a catalog file, closed when it goes.
+class sqlite_connection {
+ public:
+  explicit sqlite_connection(const std::string& aPath) {
+    EXPECT_EQ(sqlite3_open(aPath.c_str(), &db_), SQLITE_OK) << aPath;
+    sqlite3_busy_timeout(db_, 20000);
+  }
+  ~sqlite_connection() { sqlite3_close(db_); }
+  sqlite_connection(const sqlite_connection&) = delete;
+  sqlite_connection& operator=(const sqlite_connection&) = delete;
+
+  // Runs aSql; SQLite's result code.
+  int Exec(const std::string& aSql) {
+    return sqlite3_exec(db_, aSql.c_str(), nullptr, nullptr, nullptr);
+  }
+
+  // The rows of aSql, one line each, columns joined by '|', NULL as "~".
+  std::string Rows(const std::string& aSql) {
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, aSql.c_str(), -1, &stmt, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db_);
+    std::string rows;
+    while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (i > 0) rows += '|';
+        const unsigned char* text = sqlite3_column_text(stmt, i);
+        rows += text == nullptr
+                    ? std::string("~")
+                    : std::string(
+                          reinterpret_cast<const char*>(text),
+                          static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+      }
+      rows += '\n';
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class CatalogTest : public ArchiveTest {
+ protected:
+  std::string Catalog() const { return root_ + "/catalog.sqlite"; }
+
+  // Everything the catalog says, without its row ids, in a fixed order.
+  std::string Dump() {
+    sqlite_connection db(Catalog());
+    std::string columns = Archive::kEventColumns;
+    columns = columns.substr(columns.find(',') + 1);
+    return db.Rows("SELECT " + columns + " FROM events ORDER BY dir") +
+           db.Rows(
+               "SELECT e.dir, i.position, i.kind, i.type, i.id, i.file, "
+               "i.bytes, i.sha256, i.seconds, i.nanos, i.time FROM images "
+               "i JOIN events e ON e.id = i.event ORDER BY e.dir, "
+               "i.position") +
+           db.Rows(
+               "SELECT uuid, name, road, latitude, longitude, lanes FROM "
+               "station");
+  }
+
+  // The record that the catalog holds for the event directory aDir.
+  orvim::archive::EventRecord CatalogRecord(const std::string& aDir) {
+    Archive::catalog_db db;
+    EXPECT_TRUE(db.open(Catalog(), Archive::catalog_db::access::read));
+    Archive::catalog_statement events(
+        db, (std::string("SELECT ") + Archive::kEventColumns +
+             " FROM events WHERE dir = ?1")
+                .c_str());
+    Archive::catalog_statement images(db, Archive::kImagesOfEvent);
+    events.bind(1, aDir);
+    orvim::archive::EventRecord record;
+    EXPECT_TRUE(events.step()) << aDir;
+    Archive::CatalogRows__Record(events, images, &record);
+    return record;
+  }
+
+  // The record of aDir as record.json holds it; the file is also read by
+  // Python's own JSON parser, which must accept it.
+  orvim::archive::EventRecord FileRecord(const std::string& aDir) {
+    const std::string path = root_ + "/" + aDir + "/record.json";
+    EXPECT_EQ(
+        system(("python3 -c 'import json,sys; json.load(open(sys.argv[1]))' " +
+                path)
+                   .c_str()),
+        0)
+        << "not JSON: " << path;
+    orvim::archive::EventRecord record;
+    std::string problem;
+    EXPECT_TRUE(Archive::EventRecord__Parse(ReadFile(path), &record, &problem))
+        << problem;
+    return record;
+  }
+};
+
+// One event with every field set, one with only what a station must send;
+// texts that JSON must escape; a 1 MiB plate; nanoseconds that the
+// export's text would blur.
+orvim::sim::Scenario FidelityScenario() {
+  orvim::sim::Scenario scenario;
+  kelto::VehicleEvent* full =
+      AddEventWithImages(scenario, 1, 100, 6, "L\"1\\")->mutable_event();
+  full->mutable_timestamp()->set_nanos(5);
+  full->set_speed(87);
+  full->set_acceleration(0);
+  full->set_vrp("Q\"uo\\te\x01\x1f\t\n\r</script>\xc5\xbd\xc3\xa9");
+  full->set_vrp_back("\xe2\x80\xa8 \xf0\x9f\x9a\x9b");
+  full->set_vrp_confidence(0);
+  full->set_axles(5);
+  full->set_layout("");
+  full->set_vehicle_class(11);
+  full->set_gvw(4294967295u);
+  full->set_height(4000);
+  full->set_width(2550);
+  full->set_length(16500);
+  full->add_violations("overweight");
+  full->add_violations("axle \"3\"");
+  full->add_errors("camera\\2");
+  full->set_duration(700);
+  full->set_road_temperature(-12);
+  full->set_vrp_distance(0);
+  full->set_vrp_back_confidence(77);
+  full->set_vrp_back_distance(3);
+  kelto::VehicleEvent* bare =
+      AddEventWithImages(scenario, 2, 101, 1)->mutable_event();
+  bare->mutable_timestamp()->set_nanos(500000000);
+  kelto::VehicleEvent* huge =
+      AddEventWithImages(scenario, 18446744073709551615u, 102, 2)
+          ->mutable_event();
+  huge->set_vrp(std::string(1 << 20, 'W'));
+  return scenario;
+}
+
+TEST_F(CatalogTest, RecordAndCatalogGiveBackWhatTheStationSent) {
+  const orvim::sim::Scenario scenario = FidelityScenario();
+  Serve(scenario);
+  const process_result result = Run({"sync", "100", "102"});
+  ASSERT_EQ(result.status, 0) << result.out;
+  for (const orvim::sim::Event& sent : scenario.events()) {
+    const kelto::VehicleEvent& event = sent.event();
+    const std::string dir = std::to_string(event.timestamp().seconds()) + "_" +
+                            std::to_string(event.event_id());
+    SCOPED_TRACE(dir);
+    const orvim::archive::EventRecord record = FileRecord(dir);
+    EXPECT_TRUE(MessageDifferencer::Equals(record.event(), event));
+    // Optional fields keep whether they were set.
+    EXPECT_EQ(record.event().has_acceleration(), event.has_acceleration());
+    EXPECT_EQ(record.event().has_layout(), event.has_layout());
+    ASSERT_EQ(record.images().images_size(), sent.images().items_size());
+    EXPECT_EQ(record.images().event_id(), event.event_id());
+    for (int i = 0; i < record.images().images_size(); ++i) {
+      const orvim::archive::ImageRecord& image = record.images().images(i);
+      const orvim::sim::Image& source = sent.images().items(i);
+      EXPECT_EQ(image.id(), source.id());
+      EXPECT_EQ(image.type(), source.type());
+      EXPECT_TRUE(
+          MessageDifferencer::Equals(image.timestamp(), event.timestamp()));
+      EXPECT_EQ(image.bytes(), source.data().size());
+      EXPECT_EQ(ReadFile(root_ + "/" + dir + "/" + image.file()),
+                source.data());
+    }
+    EXPECT_TRUE(MessageDifferencer::Equals(CatalogRecord(dir), record));
+  }
+  // The catalog's typed columns, as a user of SQL sees them.
+  sqlite_connection db(Catalog());
+  EXPECT_EQ(db.Rows("SELECT dir, event_id, seconds, nanos, time, "
+                    "acceleration, layout, vrp_confidence, vrp_distance, "
+                    "violations, errors, gvw, road_temperature, "
+                    "length(CAST(vrp AS BLOB)) FROM events ORDER BY dir"),
+            "100_1|1|100|5|1970-01-01T00:01:40.000000005Z|0||0|0|"
+            "[\"overweight\",\"axle \\\"3\\\"\"]|[\"camera\\\\2\"]|4294967295|"
+            "-12|25\n"
+            "101_2|2|101|500000000|1970-01-01T00:01:41.500Z|~|~|~|~|[]|[]|0|0|"
+            "2\n"
+            "102_18446744073709551615|-1|102|0|1970-01-01T00:01:42Z|~|~|~|~|"
+            "[]|[]|0|0|1048576\n");
+  EXPECT_EQ(db.Rows("SELECT count(*), sum(kind = 'OVERVIEW') FROM images"),
+            "9|3\n");
+}
+
+TEST_F(CatalogTest, ListsOnlyCompleteEventsAndHealsWithoutAnImageCall) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 4; ++id) {
+    AddEventWithImages(scenario, id, 100 + static_cast<int64_t>(id), 2);
+  }
+  orvim::sim::Fault* broken = scenario.add_faults();
+  broken->set_method("LoadVehicleEventImages");
+  broken->set_event_id(3);
+  broken->set_code(orvim::sim::UNAVAILABLE);
+  Serve(scenario);
+  EXPECT_EQ(Run({"sync", "100", "104"}).status, 70);
+  {
+    sqlite_connection db(Catalog());
+    EXPECT_EQ(db.Rows("SELECT dir FROM events ORDER BY dir"),
+              "101_1\n102_2\n104_4\n");
+    // A crash between the tree and the catalog's commit: rows lost.
+    ASSERT_EQ(db.Exec("PRAGMA foreign_keys = ON"), SQLITE_OK);
+    ASSERT_EQ(db.Exec("DELETE FROM events WHERE dir IN ('101_1', '104_4')"),
+              SQLITE_OK);
+  }
+  const std::map<uint64_t, int> calls = ImageCalls();
+  scenario.clear_faults();
+  Serve(scenario);
+  const process_result healed = Run({"sync", "100", "104"});
+  EXPECT_EQ(healed.status, 0) << healed.out;
+  // The restarted station counts anew: one image call, for the event that
+  // was not complete.
+  EXPECT_EQ(calls.at(3), 1);
+  EXPECT_EQ(ImageCalls(), (std::map<uint64_t, int>{{3, 1}}));
+  sqlite_connection db(Catalog());
+  EXPECT_EQ(db.Rows("SELECT dir FROM events ORDER BY dir"),
+            "101_1\n102_2\n103_3\n104_4\n");
+  EXPECT_EQ(CountMessage(Log(), "done: catalog <101_1> (healed)"), 1);
+  EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
+TEST_F(CatalogTest, RebuildEqualsWhatSyncBuiltAndVerifyFindsDisagreement) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 5; ++id) {
+    AddEventWithImages(scenario, id, 100 + static_cast<int64_t>(id), 3);
+  }
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "105", "parallel=3"}).status, 0);
+  const std::string built = Dump();
+  ASSERT_NE(built.find("101_1|"), std::string::npos);
+
+  const process_result rebuilt = Run({"catalog"});
+  ExpectRun(rebuilt, "summary: events:5 catalogued:5 norecord:0 unreadable:0\n",
+            0);
+  EXPECT_EQ(Dump(), built);
+  EXPECT_NE(access((root_ + "/.catalog.sqlite.new").c_str(), F_OK), 0);
+
+  // Each of verify's findings, then all gone after a rebuild.
+  {
+    sqlite_connection db(Catalog());
+    ASSERT_EQ(db.Exec("DELETE FROM events WHERE dir = '102_2'"), SQLITE_OK);
+    ASSERT_EQ(db.Exec("UPDATE images SET sha256 = 'ab' WHERE position = 1 "
+                      "AND event = (SELECT id FROM events WHERE dir = "
+                      "'104_4')"),
+              SQLITE_OK);
+  }
+  ASSERT_EQ(unlink((root_ + "/103_3/.sha256").c_str()), 0);
+  const process_result found = Run({"verify"});
+  ExpectRun(found,
+            "catalog-missing 102_2\n"
+            "incomplete 103_3\n"
+            "catalog-extra 103_3\n"
+            "catalog-mismatch 104_4/id_e4_type_1.jpeg\n"
+            "summary: events:5 intact:4 damaged:0 incomplete:1 norecord:0 "
+            "catalog:3\n",
+            70);
+  ExpectRun(Run({"catalog"}),
+            "summary: events:5 catalogued:4 norecord:0 unreadable:0\n", 0);
+  ExpectRun(Run({"verify"}),
+            "incomplete 103_3\n"
+            "summary: events:5 intact:4 damaged:0 incomplete:1 norecord:0 "
+            "catalog:0\n",
+            70);
+  // Deleting the catalog loses nothing: it is made again.
+  ASSERT_EQ(unlink(Catalog().c_str()), 0);
+  ASSERT_EQ(Run({"sync", "100", "105"}).status, 0);
+  EXPECT_NE(Dump().find("103_3|"), std::string::npos);
+  ExpectRun(Run({"catalog"}),
+            "summary: events:5 catalogued:5 norecord:0 unreadable:0\n", 0);
+}
+
+TEST_F(CatalogTest, ACatalogThatCannotBeTrustedStopsSyncBeforeAnyEvent) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 1);
+  Serve(scenario);
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string reason;  // the end of the log's line
+    int rebuild;         // the status of a rebuild: only a damaged file
+                         // is replaced
+  } cases[] = {
+      {"not a database",
+       [&] { ASSERT_TRUE(WriteFile(Catalog(), std::string(8192, 'x'))); },
+       "(file is not a database)", 0},
+      {"newer schema",
+       [&] {
+         sqlite_connection db(Catalog());
+         ASSERT_EQ(db.Exec("PRAGMA user_version = 2"), SQLITE_OK);
+       },
+       "(schema version 2 is newer than 1)", 70},
+      {"another program's database",
+       [&] {
+         sqlite_connection db(Catalog());
+         ASSERT_EQ(db.Exec("CREATE TABLE t (x)"), SQLITE_OK);
+       },
+       "(not a catalog)", 70},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = dir_.path() + "/spoilt-" + std::to_string(index++);
+    ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+    c.spoil();
+    const std::string before = ReadFile(Catalog());
+    const size_t calls = Requests().size();
+    ExpectRun(Run({"sync", "100", "100"}), "", 70);
+    EXPECT_EQ(ReadTree(root_), tree_t{});
+    EXPECT_EQ(Requests().size(), calls);
+    EXPECT_EQ(ReadFile(Catalog()), before);
+    EXPECT_EQ(Log().back().message,
+              "fail: catalog <" + Catalog() + "> " + c.reason);
+    // verify names it, and a rebuild mends only the damaged file.
+    const process_result verified = Run({"verify"});
+    EXPECT_EQ(verified.status, 70);
+    EXPECT_EQ(verified.out.substr(0, 26), "unreadable catalog.sqlite\n");
+    EXPECT_EQ(Run({"catalog"}).status, c.rebuild);
+  }
+}
+
+TEST_F(CatalogTest, ALockHeldTooLongFailsAfterABoundedWait) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 1);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "100"}).status, 0);
+  sqlite_connection other(Catalog());
+  // Another writer: an exclusive lock, which not even readers pass.
+  ASSERT_EQ(other.Exec("PRAGMA locking_mode = EXCLUSIVE"), SQLITE_OK);
+  ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
+  ExpectRun(Run({"sync", "100", "100", "refresh=1"}), "", 70);
+  EXPECT_EQ(Log().back().message.rfind("fail: catalog <" + Catalog() + ">", 0),
+            0u)
+      << Log().back().message;
+  ASSERT_EQ(other.Exec("COMMIT"), SQLITE_OK);
+}
+
+TEST_F(CatalogTest, ReadersAndSyncNeverWaitForEachOther) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 12; ++id) {
+    AddEventWithImages(scenario, id, 100 + static_cast<int64_t>(id), 1);
+  }
+  orvim::sim::Fault* slow = scenario.add_faults();
+  slow->set_method("LoadVehicleEventImages");
+  slow->set_delay_ms(100);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "101", "101"}).status, 0);
+
+  // A reader holds a read transaction open all through the sync.
+  sqlite_connection reader(Catalog());
+  ASSERT_EQ(reader.Exec("BEGIN"), SQLITE_OK);
+  ASSERT_EQ(reader.Rows("SELECT count(*) FROM events"), "1\n");
+  background_process sync({"/usr/bin/env", "ROOT_DIR=" + root_,
+                           "RPC_TARGET=" + target_, "JOTRA_LOG_FILE=" + log_,
+                           program_, "sync", "100", "112", "parallel=1"});
+  // Other readers see the rows come in, one committed batch after another,
+  // while the sync goes on.
+  int reads = 0;
+  std::string seen;
+  while (!sync.Wait(milliseconds(50)).has_value()) {
+    sqlite_connection another(Catalog());
+    seen = another.Rows("SELECT count(*) FROM events");
+    EXPECT_FALSE(seen.empty());
+    ++reads;
+  }
+  EXPECT_EQ(*sync.Wait(milliseconds(0)), 0) << sync.ReadRest();
+  EXPECT_GT(reads, 5);
+  // The old reader still sees its own moment.
+  EXPECT_EQ(reader.Rows("SELECT count(*) FROM events"), "1\n");
+  ASSERT_EQ(reader.Exec("COMMIT"), SQLITE_OK);
+  EXPECT_EQ(reader.Rows("SELECT count(*) FROM events"), "12\n");
+}
+
+}  // namespace
+}  // namespace orvim_test
