@@ -21,6 +21,8 @@ namespace Ostrel::Support::Orvim::Archive {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
+// Room beyond a file's size when it is read, for what is added meanwhile.
+constexpr size_t kSmallSlack = 4096;
 constexpr size_t kMaxManifestSize = 16 << 20;
 constexpr size_t kDigestSize = 64;
 const char kSeparator[] = "  ";
@@ -80,10 +82,14 @@ bool _T_read_open(int aFd, size_t aMaxSize,
     errno = EINVAL;
     return false;
   }
-  const std::unique_ptr<char[]> block(new char[kBlockSize]);
+  // A small file, such as a record or a manifest, gets a block of its own
+  // size rather than a megabyte to allocate for every file.
+  const size_t blockSize = std::min<size_t>(
+      kBlockSize, static_cast<size_t>(st.st_size) + kSmallSlack);
+  const std::unique_ptr<char[]> block(new char[blockSize]);
   size_t total = 0;
   for (;;) {
-    const ssize_t got = read(aFd, block.get(), kBlockSize);
+    const ssize_t got = read(aFd, block.get(), blockSize);
     if (got == 0) return true;
     if (got < 0) {
       if (errno == EINTR) continue;
