@@ -374,5 +374,66 @@ TEST_F(ArchiveTest, GeneratedTrafficIsArchivedWholeWhicheverEventsALimitKeeps) {
   EXPECT_TRUE(trees["EARLIEST"] == trees["LATEST"]);
 }
 
+TEST_F(ArchiveTest, ARefreshThatFailsPartWayLeavesTheEventIncomplete) {
+  const orvim::sim::Scenario scenario = SmallScenario();
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "100"}).status, 0);
+  // A directory in the place of event.json: its new file cannot be renamed
+  // there, after the images are written anew.
+  const std::string event = root_ + "/100_1";
+  ASSERT_EQ(unlink((event + "/event.json").c_str()), 0);
+  ASSERT_EQ(mkdir((event + "/event.json").c_str(), 0755), 0);
+
+  const process_result refreshed = Run({"sync", "100", "100", "refresh=1"});
+  ExpectSync(refreshed, 70, {"failed 100_1"},
+             "seen:1 exported:0 skipped:0 failed:1 bytes:0");
+  EXPECT_EQ(CountMessage(Log(), "fail: rename <" + event +
+                                    "/event.json> (Is a directory)"),
+            1);
+  // No manifest over the new files, and no temporary file left.
+  EXPECT_FALSE(Exists(event + "/.sha256"));
+  std::vector<std::string> temporary;
+  ReadTree(root_, &temporary);
+  EXPECT_EQ(temporary, std::vector<std::string>{});
+
+  // So the next plain sync exports it again.
+  ASSERT_EQ(rmdir((event + "/event.json").c_str()), 0);
+  ExpectSync(Run({"sync", "100", "100"}), 0, {"exported 100_1"},
+             "seen:1 exported:1 skipped:0 failed:0 bytes:16");
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 100));
+}
+
+TEST_F(ArchiveTest, AWriteFailureStopsThePaging) {
+  // 24 events, one every 150 s; a page of 8 splits the hour twice before
+  // the first answer is taken: its six events, the first of which fails.
+  const int64_t from = 1765872000;
+  orvim::sim::Scenario scenario;
+  orvim::sim::Generated* generated = scenario.mutable_generated();
+  generated->set_count(24);
+  generated->mutable_from()->set_seconds(from);
+  generated->mutable_to()->set_seconds(from + 3600);
+  generated->set_seed(1);
+  Serve(scenario);
+  // Every event's event.json has a directory in its place.
+  ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+  for (int i = 0; i < 24; ++i) {
+    const std::string event = root_ + "/" + std::to_string(from + 150 * i) +
+                              "_" + std::to_string(i + 1);
+    ASSERT_EQ(mkdir(event.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((event + "/event.json").c_str(), 0755), 0);
+  }
+  // One worker and a queue of one: the pager cannot hand out the third
+  // event of the answer before the first has failed.
+  const process_result result =
+      Run({"sync", std::to_string(from), std::to_string(from + 3599), "page=8",
+           "parallel=1"});
+  ExpectSync(result, 70, {"failed " + std::to_string(from) + "_1"},
+             "seen:6 exported:0 skipped:0 failed:1 bytes:0");
+  const std::vector<events_call> calls = {
+      {from, from + 3600, 8}, {from, from + 1800, 8}, {from, from + 900, 8}};
+  EXPECT_EQ(EventsCalls(), calls);
+  EXPECT_EQ(ImageCalls(), (std::map<uint64_t, int>{{1, 1}}));
+}
+
 }  // namespace
 }  // namespace orvim_test
