@@ -1,4 +1,6 @@
 // orvim-archive's entry: one command per process.
+#include <csignal>
+
 #include "archive/archive_engine.h"
 #include "cli/cli.h"
 #include "src/program_frame.h"
@@ -8,6 +10,10 @@ int main(int argc, char** argv) {
   using Ostrel::Support::cli_response;
   namespace Orvim = Ostrel::Support::Orvim;
 
+  // Standard output that is gone (a reader that stopped reading) is a
+  // failed write, which the commands log and end with 70, never a death
+  // without a word. Set before any thread starts, so that all share it.
+  std::signal(SIGPIPE, SIG_IGN);
   return Orvim::ProgramFrame__Run(argc, argv,
                                   cli_response::fail_internal("", ""),
                                   [](const cli_request& aRequest) {

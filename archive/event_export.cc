@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/event_record_file.h"
+#include "archive/image_answer.h"
 #include "archive/manifest.h"
 #include "archive/record/event_record.h"
 #include "core/errors.h"
@@ -89,10 +90,17 @@ std::string _T_manifest(const digests_t& aDigests) {
 }  // namespace
 
 bool EventExport__IsComplete(int aRootFd, const std::string& aDirName) {
-  const std::string path = aDirName + "/" + kManifestName;
+  // O_PATH: no link in the directory's place is followed, and the
+  // directory is not read.
+  const int dirFd = openat(aRootFd, aDirName.c_str(),
+                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return false;
   struct stat st;
-  return fstatat(aRootFd, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISREG(st.st_mode);
+  const bool complete =
+      fstatat(dirFd, kManifestName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(st.st_mode);
+  close(dirFd);
+  return complete;
 }
 
 event_export::event_export(grpc::Channel& aChannel, run_stop& aStop,
@@ -129,19 +137,10 @@ bool event_export::fetch(const kelto::VehicleEvent& aEvent,
                           "LoadVehicleEventImages", status);
     return false;
   }
-  if (const kelto::VehicleImage* unsafe =
-          Wim::EventPaths__FirstUnsafeImage(*aImages)) {
-    LOG_WRITE(LOG_ERROR, "fail: image id <%s>", unsafe->id().c_str());
+  const std::string problem = ImageAnswer__Problem(aEvent.event_id(), *aImages);
+  if (!problem.empty()) {
+    LOG_WRITE(LOG_ERROR, "fail: %s", problem.c_str());
     return false;
-  }
-  // A name that the manifest cannot hold would leave the event incomplete
-  // for ever.
-  for (const kelto::VehicleImage& image : aImages->images()) {
-    if (!Manifest__NameFits(Wim::EventPaths__ImageName(image))) {
-      LOG_WRITE(LOG_ERROR, "fail: image id <%s> (not in a manifest)",
-                image.id().c_str());
-      return false;
-    }
   }
   return true;
 }

@@ -21,8 +21,9 @@
 namespace Ostrel::Support::Orvim::Archive {
 
 // Returns true when the event directory aDirName of the root open as
-// aRootFd holds a manifest, that is when the event is complete. Opens no
-// directory.
+// aRootFd holds a manifest, that is when the event is complete. A link in
+// the place of the directory or of the manifest is not followed: such an
+// event is not complete, as the write path refuses it too.
 bool EventExport__IsComplete(int aRootFd, const std::string& aDirName);
 
 // What an exported event leaves for the catalog: its record and when it
@@ -46,16 +47,17 @@ class event_export {
   // Fetches aEvent's images with one call and, when it succeeds, writes the
   // event as above (a failed call leaves nothing behind),
   // adding the image bytes written to *aBytes and setting *aDone when it
-  // is exported. failed (logged): the call failed, an image id is unsafe,
-  // a link or file stands in the place of the event directory, or a time
-  // lies outside what a record can hold. Throws internal_error, after
-  // logging, when a file cannot be written or read.
+  // is exported. failed (logged): the call failed, the answer cannot be
+  // stored as the event's pictures (ImageAnswer__Problem), a link or file
+  // stands in the place of the event directory, or a time lies outside
+  // what a record can hold. Throws internal_error, after logging, when a
+  // file cannot be written or read.
   outcome add(const com::orvimtek::kelto::VehicleEvent& aEvent,
               uint64_t* aBytes, exported_event* aDone) const;
 
  private:
   // Makes the image call for aEvent into *aImages; false (logged) when it
-  // fails or an image id is unsafe.
+  // fails or its answer cannot be stored.
   bool fetch(const com::orvimtek::kelto::VehicleEvent& aEvent,
              com::orvimtek::kelto::VehicleEventImageResponse* aImages) const;
   // Writes aEvent with aImages, then its manifest.

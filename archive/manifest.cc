@@ -26,9 +26,11 @@ constexpr size_t kSmallSlack = 4096;
 constexpr size_t kMaxManifestSize = 16 << 20;
 constexpr size_t kDigestSize = 64;
 const char kSeparator[] = "  ";
-// What a name never holds: '/' and NUL cannot be in a file name, and
-// `sha256sum` escapes the others.
-constexpr std::string_view kForbidden("/\\\r\n\0", 5);
+// What a name never holds: '/' and NUL cannot be in a file name, a line
+// feed would end the line, and `sha256sum` takes a carriage return before
+// it for the line's end. A backslash stays: `sha256sum -c` reads a line
+// that does not begin with one as it stands.
+constexpr std::string_view kForbidden("/\r\n\0", 4);
 
 // One SHA-256 computation, fed block by block.
 class sha256_context {

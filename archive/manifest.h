@@ -5,8 +5,11 @@
 //
 // A line is 64 lower-case hexadecimal digits, two spaces, a file name and a
 // line feed. Names are plain names of the directory's files: never empty,
-// never with '/' or NUL, and never with a backslash, a carriage return or a
-// line feed, which `sha256sum` would write escaped.
+// never with '/' or NUL, and never with a carriage return or a line feed,
+// which a line cannot hold. A backslash is written as it stands: a line
+// begins with its digest, never with a backslash, so `sha256sum -c
+// --strict` reads the name unchanged (it would write such a line escaped,
+// beginning with a backslash).
 //
 // Every function here is thread-safe: none keeps any state between calls.
 #ifndef ORVIM_ARCHIVE_MANIFEST_H_

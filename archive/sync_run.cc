@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/answer_events.h"
 #include "core/errors.h"
 #include "log/log.h"
 #include "src/kelto/call_failure.h"
@@ -29,17 +30,13 @@ kelto::VehicleEventRequest _T_events_request(const sync_options& aOptions,
     if (aOptions.distance_) request.set_vrp_distance(*aOptions.distance_);
   }
   request.set_timeout(aOptions.deadline_);
-  request.mutable_from()->set_seconds(aCall.window_.from_);
+  const request_bounds bounds = WindowPager__Bounds(aCall);
+  request.mutable_from()->set_seconds(bounds.from_seconds_);
   request.mutable_from()->set_nanos(0);
-  request.mutable_to()->set_seconds(aCall.window_.to_);
-  request.mutable_to()->set_nanos(0);
+  request.mutable_to()->set_seconds(bounds.to_seconds_);
+  request.mutable_to()->set_nanos(bounds.to_nanos_);
   request.set_limit(aCall.limit_);
   return request;
-}
-
-bool _T_inside(const kelto::VehicleEvent& aEvent, const time_window& aWindow) {
-  const int64_t seconds = aEvent.timestamp().seconds();
-  return seconds >= aWindow.from_ && seconds <= aWindow.to_;
 }
 
 }  // namespace
@@ -116,7 +113,9 @@ void sync_run::page(kelto::Kelto::Stub& aStub, event_queue_t& aQueue) {
       stop_.stop(false);
       return;
     }
-    switch (pager.report(static_cast<uint64_t>(events.events_size()))) {
+    switch (pager.report(
+        static_cast<uint64_t>(events.events_size()),
+        AnswerEvents__ReachNextSecond(events.events(), call.window_))) {
       case pager_verdict::take:
         break;
       case pager_verdict::split:
@@ -130,14 +129,21 @@ void sync_run::page(kelto::Kelto::Stub& aStub, event_queue_t& aQueue) {
         report_.missed();
         continue;
     }
-    for (kelto::VehicleEvent& event : *events.mutable_events()) {
-      if (!_T_inside(event, call.window_)) continue;
+    for (const named_event& named :
+         AnswerEvents__Distinct(events.mutable_events(), call.window_)) {
       report_.seen();
-      const std::string dirName = Wim::EventPaths__DirName(event);
-      if (!options_.refresh_ && EventExport__IsComplete(root_fd_, dirName)) {
+      const std::string& dirName = named.dir_name_;
+      if (named.event_ == nullptr) {
+        LOG_WRITE(LOG_ERROR,
+                  "fail: GetLatestVehicleEvents <%s> (different events "
+                  "under one name)",
+                  dirName.c_str());
+        report_.failed(dirName);
+      } else if (!options_.refresh_ &&
+                 EventExport__IsComplete(root_fd_, dirName)) {
         catalog_.heal(dirName);
         report_.skipped(dirName);
-      } else if (!aQueue.push(std::move(event))) {
+      } else if (!aQueue.push(std::move(*named.event_))) {
         return;
       }
     }

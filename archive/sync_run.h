@@ -5,6 +5,12 @@
 // many events waiting for them. Nothing of an event is kept once it is
 // written, so memory does not grow with the window.
 //
+// An event is handed out once per run: the windows of the answers taken
+// never share a second, and each answer names an event directory once
+// (AnswerEvents__Distinct), so no two workers ever write one directory.
+// Different events under one directory name are archived neither: that
+// name fails.
+//
 // Every event completed is handed to the catalog (catalog_feed.h), and so is
 // every complete event of the window that the catalog lacks. The station's
 // identity (GetInfo) goes to the catalog at the start.

@@ -97,15 +97,20 @@ class archive_check {
              "summary: events:%llu intact:%llu damaged:%llu incomplete:%llu "
              "norecord:%llu catalog:%llu\n",
              events_, intact_, damaged_, incomplete_, norecord_, catalog);
-    fputs(line, out_);
-    fflush(out_);
-    LOG_WRITE(LOG_INFO,
-              "done: verify <%s> (events:%llu, intact:%llu, damaged:%llu, "
+    put(line);
+    if (fflush(out_) != 0) lose();
+    // A report that did not reach its reader is a failed check.
+    if (lost_ != 0) {
+      LOG_WRITE(LOG_ERROR, "fail: fwrite <stdout> (%s)", strerror(lost_));
+    }
+    const bool intact =
+        damaged_ == 0 && incomplete_ == 0 && catalog == 0 && lost_ == 0;
+    LOG_WRITE(lost_ == 0 ? LOG_INFO : LOG_WARNING,
+              "%s: verify <%s> (events:%llu, intact:%llu, damaged:%llu, "
               "incomplete:%llu, norecord:%llu, catalog:%llu)",
-              root_.c_str(), events_, intact_, damaged_, incomplete_, norecord_,
-              catalog);
-    return damaged_ == 0 && incomplete_ == 0 && catalog == 0 ? kStatusIntact
-                                                             : kStatusFailed;
+              lost_ == 0 ? "done" : "fail", root_.c_str(), events_, intact_,
+              damaged_, incomplete_, norecord_, catalog);
+    return intact ? kStatusIntact : kStatusFailed;
   }
 
  private:
@@ -190,8 +195,17 @@ class archive_check {
 
   // Writes the line "<aKind> <aPath>" in one write.
   void put(const char* aKind, const std::string& aPath) {
-    const std::string line = std::string(aKind) + " " + aPath + "\n";
-    fwrite(line.data(), 1, line.size(), out_);
+    put(std::string(aKind) + " " + aPath + "\n");
+  }
+
+  // Writes aLine; a write that fails loses the output.
+  void put(const std::string& aLine) {
+    if (fwrite(aLine.data(), 1, aLine.size(), out_) != aLine.size()) lose();
+  }
+
+  // Keeps errno as the reason why output is lost, unless one is kept.
+  void lose() {
+    if (lost_ == 0) lost_ = errno != 0 ? errno : EIO;
   }
 
   const std::string root_;
@@ -201,6 +215,8 @@ class archive_check {
   unsigned long long damaged_ = 0;
   unsigned long long incomplete_ = 0;
   unsigned long long norecord_ = 0;  // complete, made without a record
+  int lost_ = 0;                     // why output was lost, 0 while none was
+  // Last: its findings are written through put() as it is made.
   catalog_check catalog_;
 };
 

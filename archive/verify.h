@@ -33,11 +33,13 @@ namespace Ostrel::Support::Orvim::Archive {
 // and only through its event directory, so no link is ever followed below
 // the root.
 //
-// Returns 0 when every event directory is complete and intact and the
-// catalog agrees with the tree, else 70. Logs "done: verify <root>
-// (events:%llu, intact:%llu, damaged:%llu, incomplete:%llu, norecord:%llu,
-// catalog:%llu)"; when the root cannot be listed, logs "fail: opendir
-// <root> (<reason>)", writes nothing and returns 70.
+// Returns 0 when every event directory is complete and intact, the catalog
+// agrees with the tree and every line reached aOut, else 70. Logs "done:
+// verify <root> (events:%llu, intact:%llu, damaged:%llu, incomplete:%llu,
+// norecord:%llu, catalog:%llu)"; when a write to aOut failed, "fail: fwrite
+// <stdout> (<reason>)" and the same line with "fail:" instead. When the
+// root cannot be listed, logs "fail: opendir <root> (<reason>)", writes
+// nothing and returns 70.
 int Verify__Run(const std::string& aRoot, FILE* aOut);
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -7,6 +7,8 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
+constexpr int32_t kLastNanosecond = 999999999;
+
 // The limit of the second call for one full second: ten times the page, as
 // far as the protocol's field allows.
 uint32_t _T_retry_limit(uint32_t aPage) {
@@ -15,6 +17,19 @@ uint32_t _T_retry_limit(uint32_t aPage) {
 }
 
 }  // namespace
+
+request_bounds WindowPager__Bounds(const pager_call& aCall) {
+  const time_window& window = aCall.window_;
+  if (aCall.to_counted_ || window.to_ == std::numeric_limits<int64_t>::max()) {
+    return {window.from_, window.to_, kLastNanosecond};
+  }
+  return {window.from_, window.to_ + 1, 0};
+}
+
+bool WindowPager__NextSecond(const time_window& aWindow, int64_t aSeconds) {
+  return aWindow.to_ != std::numeric_limits<int64_t>::max() &&
+         aSeconds == aWindow.to_ + 1;
+}
 
 window_pager::window_pager(time_window aWindow, uint32_t aPage)
     : page_(aPage), pending_{{aWindow, aPage}} {}
@@ -27,7 +42,7 @@ bool window_pager::next(pager_call* aCall) {
   return true;
 }
 
-pager_verdict window_pager::report(uint64_t aCount) {
+pager_verdict window_pager::report(uint64_t aCount, bool aNextSecond) {
   if (aCount < current_.limit_) return pager_verdict::take;
   const time_window window = current_.window_;
   if (window.from_ < window.to_) {
@@ -40,9 +55,15 @@ pager_verdict window_pager::report(uint64_t aCount) {
     pending_.push_back({{window.from_, middle}, page_});
     return pager_verdict::split;
   }
+  // The next second's events may have crowded this one's out of the answer;
+  // a station that sends them counts `to`, so the second alone can be had.
+  if (aNextSecond && !current_.to_counted_) {
+    pending_.push_back({window, current_.limit_, true});
+    return pager_verdict::retry;
+  }
   const uint32_t retryLimit = _T_retry_limit(page_);
   if (current_.limit_ < retryLimit) {
-    pending_.push_back({window, retryLimit});
+    pending_.push_back({window, retryLimit, current_.to_counted_});
     return pager_verdict::retry;
   }
   return pager_verdict::give_up;

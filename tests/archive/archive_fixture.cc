@@ -31,6 +31,11 @@ std::string _T_sha256_hex(const std::string& aData) {
 
 }  // namespace
 
+void PrintTo(const events_call& aCall, std::ostream* aOut) {
+  *aOut << "[" << aCall.from_ << "," << aCall.to_ << "." << aCall.to_nanos_
+        << "]/" << aCall.limit_;
+}
+
 ArchiveTest::ArchiveTest() : E2eTest(ORVIM_ARCHIVE_PATH) {}
 
 std::vector<events_call> ArchiveTest::EventsCalls() const {
@@ -39,8 +44,9 @@ std::vector<events_call> ArchiveTest::EventsCalls() const {
     if (r.method != "GetLatestVehicleEvents") continue;
     kelto::VehicleEventRequest request;
     EXPECT_TRUE(request.ParseFromString(r.wire));
-    calls.push_back(
-        {request.from().seconds(), request.to().seconds(), request.limit()});
+    EXPECT_EQ(request.from().nanos(), 0);
+    calls.push_back({request.from().seconds(), request.to().seconds(),
+                     request.limit(), request.to().nanos()});
   }
   return calls;
 }

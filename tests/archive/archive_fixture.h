@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,22 @@ namespace orvim_test {
 // bytes.
 using tree_t = std::map<std::string, std::string>;
 
-// One events call as the station received it.
+// One events call as the station received it: the seconds of its bounds,
+// its limit and the nanoseconds of `to` (those of `from` are checked to be
+// 0).
 struct events_call {
   int64_t from_;
   int64_t to_;
   uint32_t limit_;
+  int32_t to_nanos_ = 0;
   bool operator==(const events_call& aOther) const {
     return from_ == aOther.from_ && to_ == aOther.to_ &&
-           limit_ == aOther.limit_;
+           limit_ == aOther.limit_ && to_nanos_ == aOther.to_nanos_;
   }
 };
+
+// "[from,to.nanos]/limit", for the messages of failed tests.
+void PrintTo(const events_call& aCall, std::ostream* aOut);
 
 class ArchiveTest : public E2eTest {
  protected:

@@ -160,7 +160,10 @@ TEST_F(InterruptTest, AFullDiskStopsTheRunWithOnlyWholeFiles) {
   std::string why;
   const auto disk = private_mount::Tmpfs(root_, "size=2m", &why);
   if (!disk) {
-    GTEST_SKIP() << why;
+    // A full disk alone shows this fault: the test runs as root, as in CI,
+    // where it may not be skipped.
+    if (MountsRequired()) FAIL() << why;
+    GTEST_SKIP() << why << " (runs as root, as in CI)";
   }
   const process_result result = Run({"sync", "100", "104", "parallel=1"});
   EXPECT_EQ(result.status, 70);

@@ -163,20 +163,22 @@ TEST_F(ManifestTest, ReadsTheManifestWholeUpToItsLimit) {
 
 TEST(ManifestTextTest, ComposesSortedAndParsesBack) {
   const std::vector<manifest_entry> entries = {
-      {"id_b_type_2.jpeg", kAbcDigest},
-      {"event.json", kEmptyDigest},
-      {"id_a_type_1.jpeg", kTwoBlockDigest},
-      {"Z upper and space", kAbcDigest},
+      {"id_b_type_2.jpeg", kAbcDigest},      {"event.json", kEmptyDigest},
+      {"id_a_type_1.jpeg", kTwoBlockDigest}, {"Z upper and space", kAbcDigest},
+      {"id_a\\b_type_3.jpeg", kEmptyDigest},
   };
   const std::string text = Manifest__Compose(entries);
+  // A backslash stands as it is, unlike in the escaped lines of sha256sum.
   EXPECT_EQ(text, Line(kAbcDigest, "Z upper and space") +
                       Line(kEmptyDigest, "event.json") +
+                      Line(kEmptyDigest, "id_a\\b_type_3.jpeg") +
                       Line(kTwoBlockDigest, "id_a_type_1.jpeg") +
                       Line(kAbcDigest, "id_b_type_2.jpeg"));
   std::vector<manifest_entry> parsed;
   ASSERT_TRUE(Manifest__Parse(text, &parsed));
-  EXPECT_EQ(parsed, (std::vector<manifest_entry>{entries[3], entries[1],
-                                                 entries[2], entries[0]}));
+  EXPECT_EQ(parsed,
+            (std::vector<manifest_entry>{entries[3], entries[1], entries[4],
+                                         entries[2], entries[0]}));
   EXPECT_EQ(Manifest__Compose(parsed), text);
   // Lines in any order are read as they stand.
   ASSERT_TRUE(Manifest__Parse(Line(kAbcDigest, "b") + Line(kEmptyDigest, "a"),
@@ -206,7 +208,6 @@ TEST(ManifestTextTest, RefusesMalformedText) {
       {"binary mark", d + " *a\n"},
       {"empty name", d + "  \n"},
       {"name with '/'", Line(d, "sub/a")},
-      {"name with a backslash", Line(d, "a\\b")},
       {"escaped name", "\\" + Line(d, "a\\nb")},
       {"carriage return", Line(d, "a\r")},
       {"name with NUL", Line(d, std::string("a\0b", 3))},
@@ -224,12 +225,13 @@ TEST(ManifestTextTest, RefusesMalformedText) {
 TEST(ManifestTextTest, NamesThatFit) {
   for (const std::string& name :
        {std::string("event.json"), std::string("id_x y_type_1.jpeg"),
-        std::string(".hidden"), std::string("\xc3\xa9")}) {
+        std::string(".hidden"), std::string("\xc3\xa9"), std::string("a\\b"),
+        std::string("\\")}) {
     EXPECT_TRUE(Manifest__NameFits(name)) << name;
   }
   for (const std::string& name :
-       {std::string(""), std::string("a/b"), std::string("a\\b"),
-        std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3)}) {
+       {std::string(""), std::string("a/b"), std::string("a\nb"),
+        std::string("a\rb"), std::string("a\0b", 3)}) {
     EXPECT_FALSE(Manifest__NameFits(name)) << name;
   }
 }
@@ -251,12 +253,20 @@ TEST_F(ManifestTest, StandardToolsAgree) {
   ASSERT_TRUE(Manifest__Parse(sum.out, &parsed)) << sum.out;
   EXPECT_EQ(parsed, entries);
 
+  // A name with a backslash, which sha256sum itself writes escaped: its
+  // plain line is read as it stands.
+  const std::string backslash = "id_a\\b_type_3.jpeg";
+  File(backslash, "bytes of the backslash");
+  std::string digest;
+  ASSERT_TRUE(Manifest__DigestFile(fd_, backslash, &digest));
+  entries.push_back({backslash, digest});
   File(kManifestName, Manifest__Compose(entries));
   process_result check =
       RunIn(dir_.path(), "sha256sum --check --strict .sha256");
   EXPECT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(check.out,
-            "event.json: OK\nid_7_type_1.jpeg: OK\nid_8 9_type_2.jpeg: OK\n");
+            "event.json: OK\nid_7_type_1.jpeg: OK\nid_8 9_type_2.jpeg: OK\n"
+            "id_a\\b_type_3.jpeg: OK\n");
 
   std::string flipped = ReadFile(Path("id_7_type_1.jpeg"));
   flipped[3] ^= 1;
@@ -265,7 +275,7 @@ TEST_F(ManifestTest, StandardToolsAgree) {
   EXPECT_EQ(check.status, 1);
   EXPECT_EQ(check.out,
             "event.json: OK\nid_7_type_1.jpeg: FAILED\n"
-            "id_8 9_type_2.jpeg: OK\n");
+            "id_8 9_type_2.jpeg: OK\nid_a\\b_type_3.jpeg: OK\n");
 }
 
 }  // namespace

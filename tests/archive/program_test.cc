@@ -129,5 +129,57 @@ TEST_F(ArchiveTest, SyncOverMutualTls) {
   EXPECT_EQ(refused.err, "");
 }
 
+// Standard output that fills up (/dev/full) or whose reader has gone (a
+// pipe with no reader, SIGPIPE as the shell leaves it by default): the
+// command still ends in order, with 70 and a log line saying why. sync
+// finishes its archive all the same.
+TEST_F(ArchiveTest, LostStandardOutputIsAFailureWithALogLine) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 2);
+  AddEventWithImages(scenario, 2, 101, 1);
+  Serve(scenario);
+  const std::string pipe = dir_.path() + "/pipe";
+  const struct {
+    const char* what;
+    std::vector<std::string> wrapper;
+    const char* reason;
+  } outputs[] = {
+      {"a full device",
+       {"/bin/sh", "-c", "exec \"$@\" >/dev/full", "sh"},
+       "No space left on device"},
+      // The only reader of the pipe is closed before the program starts.
+      {"a pipe without a reader",
+       {"/bin/sh", "-c",
+        "rm -f \"$0\" && mkfifo \"$0\" && exec 3<>\"$0\" 4>\"$0\" 3<&- && "
+        "exec env --default-signal=PIPE \"$@\" >&4 4>&-",
+        pipe},
+       "Broken pipe"},
+  };
+  int index = 0;
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.what);
+    root_ = dir_.path() + "/root-" + std::to_string(index);
+    log_ = dir_.path() + "/log-" + std::to_string(index++);
+    ExpectRun(RunWrapped(o.wrapper, {"sync", "100", "101"}), "", 70);
+    std::vector<std::string> messages = Messages(Log());
+    EXPECT_EQ(CountMessage(Log(), std::string("fail: fwrite <stdout> (") +
+                                      o.reason + ")"),
+              1);
+    EXPECT_EQ(messages.back(),
+              "fail: sync (seen:2, exported:2, skipped:0, failed:0, "
+              "bytes:24)");
+    EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 101));
+
+    ExpectRun(RunWrapped(o.wrapper, {"verify"}), "", 70);
+    messages = Messages(Log());
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2],
+              std::string("fail: fwrite <stdout> (") + o.reason + ")");
+    EXPECT_EQ(messages.back(), "fail: verify <" + root_ +
+                                   "> (events:2, intact:2, damaged:0, "
+                                   "incomplete:0, norecord:0, catalog:0)");
+  }
+}
+
 }  // namespace
 }  // namespace orvim_test

@@ -40,11 +40,28 @@ const char kSmallWindowCounts[] =
     "seen:6 exported:6 skipped:0 failed:0 bytes:112";
 
 TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
-  // Whichever events a full answer keeps, the calls are the same: they
-  // depend only on how many events each window holds.
+  // Each call asks up to the start of the second after its window, which
+  // this station (both bounds counted) answers with that second's events
+  // too. A full one-second window whose answer holds some is asked again
+  // up to its last nanosecond: whether it does depends on the events that
+  // a full answer keeps. The events of second 102, all in the next second,
+  // and of 103, beside one in 104 kept last.
+  constexpr int32_t kLast = 999999999;
+  const std::vector<events_call> both = {
+      {100, 104, 2},        {100, 102, 2}, {100, 101, 2},
+      {100, 100, 2, kLast}, {101, 102, 2}, {101, 102, 20},
+      {102, 104, 2},        {102, 103, 2}, {102, 102, 2, kLast}};
   for (const orvim::sim::LimitOrder order :
        {orvim::sim::EARLIEST, orvim::sim::LATEST}) {
     SCOPED_TRACE(orvim::sim::LimitOrder_Name(order));
+    std::vector<events_call> expected = both;
+    if (order == orvim::sim::EARLIEST) {
+      expected.insert(expected.end(), {{103, 104, 2}, {103, 104, 20}});
+    } else {
+      expected.insert(
+          expected.end(),
+          {{103, 104, 2}, {103, 103, 2, kLast}, {103, 103, 20, kLast}});
+    }
     root_ = dir_.path() + "/" + orvim::sim::LimitOrder_Name(order);
     log_ = root_ + ".log";
     orvim::sim::Scenario scenario = SmallScenario();
@@ -58,10 +75,6 @@ TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
     EXPECT_EQ(ReadTree(root_, &temporary), ExpectedTree(scenario, 100, 103));
     EXPECT_TRUE(temporary.empty());
 
-    const std::vector<events_call> expected = {
-        {100, 103, 2}, {100, 101, 2},  {100, 100, 2},
-        {101, 101, 2}, {101, 101, 20}, {102, 103, 2},
-        {102, 102, 2}, {103, 103, 2},  {103, 103, 20}};
     EXPECT_EQ(EventsCalls(), expected);
     const std::map<uint64_t, int> once = {{1, 1}, {2, 1}, {3, 1},
                                           {4, 1}, {5, 1}, {6, 1}};
@@ -83,8 +96,8 @@ TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
         log.back().message,
         "done: sync (seen:6, exported:6, skipped:0, failed:0, bytes:112)");
 
-    // Every events request: the window, the page, the deadline, a new uuid,
-    // every lane and no plate.
+    // Every events request: the bounds and the page (above), the deadline,
+    // a new uuid, every lane and no plate.
     std::set<std::string> uuids;
     for (const station_sim::recorded_request& r : Requests()) {
       if (r.method != "GetLatestVehicleEvents") continue;
@@ -94,8 +107,6 @@ TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
       EXPECT_FALSE(request.has_vrp());
       EXPECT_FALSE(request.has_vrp_distance());
       EXPECT_EQ(request.timeout(), 60u);
-      EXPECT_EQ(request.from().nanos(), 0);
-      EXPECT_EQ(request.to().nanos(), 0);
       EXPECT_EQ(request.uuid().size(), 36u);
       uuids.insert(request.uuid());
     }
@@ -182,9 +193,10 @@ TEST_F(ArchiveTest, LastSecondsAsksForTheWindowBeforeNow) {
              "seen:1 exported:1 skipped:0 failed:0 bytes:8");
   const std::vector<events_call> calls = EventsCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_GE(calls[0].to_, before);
-  EXPECT_LE(calls[0].to_, after);
-  EXPECT_EQ(calls[0].to_ - calls[0].from_, 60);
+  // The window ends now; the call asks up to the start of the next second.
+  EXPECT_GE(calls[0].to_ - 1, before);
+  EXPECT_LE(calls[0].to_ - 1, after);
+  EXPECT_EQ(calls[0].to_ - 1 - calls[0].from_, 60);
 }
 
 TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
@@ -248,8 +260,8 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   fault->set_event_id(3);
   // An image id that would lead out of the event directory.
   AddImage(AddEventWithImages(scenario, 8, 103, 1), "../x", 1, "evil");
-  // One whose file name a manifest cannot hold.
-  AddImage(AddEventWithImages(scenario, 9, 103, 0), "a\\b", 1, "odd");
+  // One whose file name a manifest line cannot hold.
+  AddImage(AddEventWithImages(scenario, 9, 103, 0), "a\rb", 1, "odd");
   Serve(scenario);
   // A link in the place of an event's directory is not followed.
   const std::string outside = dir_.path() + "/outside";
@@ -269,7 +281,8 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
                          "(error-text:<camera offline>, error-info:<>)"),
             1);
   EXPECT_EQ(CountMessage(Log(), "fail: image id <../x>"), 1);
-  EXPECT_EQ(CountMessage(Log(), "fail: image id <a\\b> (not in a manifest)"),
+  // The log escapes the carriage return.
+  EXPECT_EQ(CountMessage(Log(), "fail: image id <a\\rb> (not in a manifest)"),
             1);
   EXPECT_FALSE(Exists(root_ + "/101_3/.sha256"));
   EXPECT_FALSE(Exists("/x_type_1.jpeg"));
@@ -363,6 +376,67 @@ TEST_F(ArchiveTest, GeneratedTrafficIsArchivedWholeWhicheverEventsALimitKeeps) {
     trees[orvim::sim::LimitOrder_Name(order)] = ReadTree(root_);
   }
   EXPECT_TRUE(trees["EARLIEST"] == trees["LATEST"]);
+}
+
+TEST_F(ArchiveTest, ARefreshThatFailsPartWayLeavesTheEventIncomplete) {
+  const orvim::sim::Scenario scenario = SmallScenario();
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "100"}).status, 0);
+  // A directory in the place of event.json: its new file cannot be renamed
+  // there, after the images are written anew.
+  const std::string event = root_ + "/100_1";
+  ASSERT_EQ(unlink((event + "/event.json").c_str()), 0);
+  ASSERT_EQ(mkdir((event + "/event.json").c_str(), 0755), 0);
+
+  const process_result refreshed = Run({"sync", "100", "100", "refresh=1"});
+  ExpectSync(refreshed, 70, {"failed 100_1"},
+             "seen:1 exported:0 skipped:0 failed:1 bytes:0");
+  EXPECT_EQ(CountMessage(Log(), "fail: rename <" + event +
+                                    "/event.json> (Is a directory)"),
+            1);
+  // No manifest over the new files, and no temporary file left.
+  EXPECT_FALSE(Exists(event + "/.sha256"));
+  std::vector<std::string> temporary;
+  ReadTree(root_, &temporary);
+  EXPECT_EQ(temporary, std::vector<std::string>{});
+
+  // So the next plain sync exports it again.
+  ASSERT_EQ(rmdir((event + "/event.json").c_str()), 0);
+  ExpectSync(Run({"sync", "100", "100"}), 0, {"exported 100_1"},
+             "seen:1 exported:1 skipped:0 failed:0 bytes:16");
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 100));
+}
+
+TEST_F(ArchiveTest, AWriteFailureStopsThePaging) {
+  // 24 events, one every 150 s; a page of 8 splits the hour twice before
+  // the first answer is taken: its six events, the first of which fails.
+  const int64_t from = 1765872000;
+  orvim::sim::Scenario scenario;
+  orvim::sim::Generated* generated = scenario.mutable_generated();
+  generated->set_count(24);
+  generated->mutable_from()->set_seconds(from);
+  generated->mutable_to()->set_seconds(from + 3600);
+  generated->set_seed(1);
+  Serve(scenario);
+  // Every event's event.json has a directory in its place.
+  ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+  for (int i = 0; i < 24; ++i) {
+    const std::string event = root_ + "/" + std::to_string(from + 150 * i) +
+                              "_" + std::to_string(i + 1);
+    ASSERT_EQ(mkdir(event.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((event + "/event.json").c_str(), 0755), 0);
+  }
+  // One worker and a queue of one: the pager cannot hand out the third
+  // event of the answer before the first has failed.
+  const process_result result =
+      Run({"sync", std::to_string(from), std::to_string(from + 3599), "page=8",
+           "parallel=1"});
+  ExpectSync(result, 70, {"failed " + std::to_string(from) + "_1"},
+             "seen:6 exported:0 skipped:0 failed:1 bytes:0");
+  const std::vector<events_call> calls = {
+      {from, from + 3600, 8}, {from, from + 1800, 8}, {from, from + 900, 8}};
+  EXPECT_EQ(EventsCalls(), calls);
+  EXPECT_EQ(ImageCalls(), (std::map<uint64_t, int>{{1, 1}}));
 }
 
 }  // namespace

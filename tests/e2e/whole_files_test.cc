@@ -158,7 +158,10 @@ TEST_F(E2eTest, FullDiskLeavesNoFileUnderAFinalName) {
       std::string why;
       const auto disk = private_mount::Tmpfs(root_, c.options, &why);
       if (!disk) {
-        GTEST_SKIP() << why;
+        // Only a full disk shows these faults: the test runs as root, as in
+        // CI, where it may not be skipped.
+        if (MountsRequired()) FAIL() << why;
+        GTEST_SKIP() << why << " (runs as root, as in CI)";
       }
       if (c.fill) {
         ASSERT_TRUE(FillUp(root_));

@@ -227,6 +227,7 @@ TEST(SimProgram, BadCommandLinesAreRefused) {
        1,
        "TLS files are not usable"},
       {{any, "--order", "newest"}, 2, "--order wants earliest or latest"},
+      {{any, "--bounds", "inclusive"}, 2, "--bounds wants seconds,"},
       {{any, "--generate", "-1"}, 2, "--generate wants a count"},
       {{any, "--generate", "4294967296"}, 2, "--generate wants a count"},
       {{any, "--generate", "1e3"}, 2, "--generate wants a count"},

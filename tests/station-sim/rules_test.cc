@@ -149,4 +149,85 @@ TEST(SimRules, LiveEventsAppearAsTimePasses) {
   EXPECT_EQ(answer.images_size(), 6);
 }
 
+TEST(SimRules, BoundRulesSayWhichEventsLieBetweenTheBounds) {
+  // Events at 999, 1000.0, 1000.33, 1000.5, 1000.67, 1001.0 (two), 1001.33,
+  // 1001.67 and 1003 (_T_mixed_scenario).
+  struct bound {
+    int64_t seconds;
+    int32_t nanos;
+  };
+  const struct {
+    const char* what;
+    bound from;
+    bound to;
+    orvim::sim::BoundRule rule;
+    std::vector<uint64_t> ids;
+  } cases[] = {
+      {"seconds: both included",
+       {1000, 0},
+       {1001, 0},
+       orvim::sim::SECONDS,
+       {5, 6, 2, 7, 3, 8, 9, 10}},
+      {"seconds: nanoseconds ignored",
+       {1000, 600000000},
+       {1000, 0},
+       orvim::sim::SECONDS,
+       {5, 6, 2, 7}},
+      {"seconds, to excluded",
+       {1000, 0},
+       {1001, 0},
+       orvim::sim::SECONDS_TO_EXCLUDED,
+       {5, 6, 2, 7}},
+      {"seconds, to excluded: nanoseconds ignored",
+       {1000, 0},
+       {1001, 900000000},
+       orvim::sim::SECONDS_TO_EXCLUDED,
+       {5, 6, 2, 7}},
+      {"nanos: both included",
+       {1000, 500000000},
+       {1001, 0},
+       orvim::sim::NANOS,
+       {2, 7, 3, 8}},
+      {"nanos: up to a nanosecond",
+       {1000, 0},
+       {1000, 999999999},
+       orvim::sim::NANOS,
+       {5, 6, 2, 7}},
+      {"nanos, to excluded",
+       {1000, 500000000},
+       {1001, 0},
+       orvim::sim::NANOS_TO_EXCLUDED,
+       {2, 7}},
+      {"nanos, to excluded: the next second's start",
+       {1000, 0},
+       {1001, 1},
+       orvim::sim::NANOS_TO_EXCLUDED,
+       {5, 6, 2, 7, 3, 8}},
+  };
+  const orvim::sim::Scenario scenario = _T_mixed_scenario();
+  const station_sim::station_events events(scenario, Time(5000), StoppedClock);
+  for (const auto& c : cases) {
+    kelto::VehicleEventRequest request;
+    request.mutable_from()->set_seconds(c.from.seconds);
+    request.mutable_from()->set_nanos(c.from.nanos);
+    request.mutable_to()->set_seconds(c.to.seconds);
+    request.mutable_to()->set_nanos(c.to.nanos);
+    EXPECT_EQ(EventIds(station_sim::SelectEvents(events, request,
+                                                 orvim::sim::EARLIEST, c.rule)),
+              c.ids)
+        << c.what;
+  }
+}
+
+TEST(SimRules, AnEventsAnswerEventIdNamesAnotherEvent) {
+  orvim::sim::Scenario scenario;
+  AddEvent(scenario, 1, 100, "A")->set_answer_event_id(2);
+  const station_sim::station_events events(scenario, Time(5000), StoppedClock);
+  kelto::VehicleEventImageRequest request;
+  request.set_event_id(1);
+  kelto::VehicleEventImageResponse response;
+  ASSERT_TRUE(station_sim::SelectImages(events, request, &response).ok());
+  EXPECT_EQ(response.event_id(), 2u);
+}
+
 }  // namespace

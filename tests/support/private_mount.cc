@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace orvim_test {
@@ -60,6 +61,11 @@ std::unique_ptr<private_mount> private_mount::Bind(const std::string& aSource,
 }
 
 private_mount::~private_mount() { umount2(target_.c_str(), MNT_DETACH); }
+
+bool MountsRequired() {
+  const char* value = std::getenv("ORVIM_TEST_MOUNTS");
+  return value != nullptr && std::strcmp(value, "required") == 0;
+}
 
 bool FillUp(const std::string& aDirectory) {
   const int fd = open((aDirectory + "/.filler").c_str(),

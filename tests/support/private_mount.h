@@ -37,6 +37,12 @@ class private_mount {
   std::string target_;
 };
 
+// True when a test that cannot mount must fail instead of being skipped:
+// ORVIM_TEST_MOUNTS is "required", as the CI job (.ci/run, run as root)
+// sets it, so that the tests that only a mount can run are never skipped
+// there unnoticed.
+bool MountsRequired();
+
 // Fills the file system that holds aDirectory until it has no room left,
 // with a file of its own there; true when it is full.
 bool FillUp(const std::string& aDirectory);

@@ -14,8 +14,8 @@ const char kUsage[] =
     "[--record FILE]\n"
     "                         [--tls-cert FILE --tls-key FILE "
     "[--tls-client-ca FILE]]\n"
-    "                         [--order earliest|latest] [--generate COUNT "
-    "[--seed N]\n"
+    "                         [--order earliest|latest] [--bounds RULE]\n"
+    "                         [--generate COUNT [--seed N]\n"
     "                         [--window FROM:TO] [--image-size BYTES]]\n"
     "                         [--image-delay-ms MS] [--live SECONDS]\n"
     "  --listen ADDR    address to serve on (default 127.0.0.1:50051; port 0 "
@@ -31,6 +31,12 @@ const char kUsage[] =
     "  --order earliest|latest\n"
     "                   which matching events a request's limit keeps "
     "(default: the scenario's, or earliest)\n"
+    "  --bounds seconds|seconds-to-excluded|nanos|nanos-to-excluded\n"
+    "                   which events lie between a request's from and to: "
+    "seconds\n"
+    "                   or whole times compared, to included or not "
+    "(default:\n"
+    "                   the scenario's, or seconds)\n"
     "  --generate COUNT serve COUNT generated events besides the listed ones\n"
     "  --seed N         seed of the generated events (default: the "
     "scenario's, or 0)\n"
@@ -94,6 +100,14 @@ std::optional<orvim::sim::LimitOrder> _T_order(const std::string& aText) {
   return std::nullopt;
 }
 
+std::optional<orvim::sim::BoundRule> _T_bounds(const std::string& aText) {
+  if (aText == "seconds") return orvim::sim::SECONDS;
+  if (aText == "seconds-to-excluded") return orvim::sim::SECONDS_TO_EXCLUDED;
+  if (aText == "nanos") return orvim::sim::NANOS;
+  if (aText == "nanos-to-excluded") return orvim::sim::NANOS_TO_EXCLUDED;
+  return std::nullopt;
+}
+
 // Sets aField to aValue as aRead reads it. Returns false, having said on
 // aErr what option aName wants, when aRead finds aValue bad.
 template <typename T, typename Read>
@@ -138,6 +152,7 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
       {"tls-key", required_argument, nullptr, 'k'},
       {"tls-client-ca", required_argument, nullptr, 'a'},
       {"order", required_argument, nullptr, 'o'},
+      {"bounds", required_argument, nullptr, 'b'},
       {"generate", required_argument, nullptr, 'g'},
       {"seed", required_argument, nullptr, 'e'},
       {"window", required_argument, nullptr, 'w'},
@@ -172,6 +187,12 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
       case 'o':
         good = _T_set(aOptions.order_, _T_order, value, "--order",
                       "earliest or latest", aErr);
+        break;
+      case 'b':
+        good = _T_set(aOptions.bounds_, _T_bounds, value, "--bounds",
+                      "seconds, seconds-to-excluded, nanos or "
+                      "nanos-to-excluded",
+                      aErr);
         break;
       case 'g':
         good = _T_set(aOptions.generate_, _T_number<uint32_t>, value,
@@ -218,6 +239,7 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
 void ApplyOptions(const sim_options& aOptions,
                   orvim::sim::Scenario& aScenario) {
   if (aOptions.order_) aScenario.set_limit_order(*aOptions.order_);
+  if (aOptions.bounds_) aScenario.set_bound_rule(*aOptions.bounds_);
   if (aOptions.live_) aScenario.set_live_seconds(*aOptions.live_);
   if (aOptions.generate_) {
     orvim::sim::Generated& generated = *aScenario.mutable_generated();

@@ -22,6 +22,7 @@ struct sim_options {
   std::string tls_client_ca_;
   // Each of these, when given, changes the scenario (ApplyOptions).
   std::optional<orvim::sim::LimitOrder> order_;
+  std::optional<orvim::sim::BoundRule> bounds_;
   std::optional<uint32_t> generate_;
   std::optional<uint64_t> seed_;
   std::optional<std::pair<int64_t, int64_t>> window_;  // seconds, from < to
@@ -40,9 +41,10 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
                   std::ostream& aErr);
 
 // Changes aScenario as the options of aOptions say: --order sets
-// limit_order; --generate, --seed, --window and --image-size set the fields
-// of generated; --live sets live_seconds; --image-delay-ms adds, after the
-// scenario's faults, a fault of code OK delaying LoadVehicleEventImages.
+// limit_order; --bounds sets bound_rule; --generate, --seed, --window and
+// --image-size set the fields of generated; --live sets live_seconds;
+// --image-delay-ms adds, after the scenario's faults, a fault of code OK
+// delaying LoadVehicleEventImages.
 void ApplyOptions(const sim_options& aOptions, orvim::sim::Scenario& aScenario);
 
 }  // namespace station_sim

@@ -138,6 +138,11 @@ void CheckScenario(const orvim::sim::Scenario& aScenario) {
                              std::to_string(aScenario.limit_order()) +
                              " is neither EARLIEST nor LATEST");
   }
+  if (!orvim::sim::BoundRule_IsValid(aScenario.bound_rule())) {
+    throw std::runtime_error("bound_rule " +
+                             std::to_string(aScenario.bound_rule()) +
+                             " is not a rule for bounds");
+  }
   _T_check_window(aScenario.generated());
   _T_check_generated_ids(aScenario);
   _T_check_live(aScenario);

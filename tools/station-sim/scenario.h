@@ -20,7 +20,8 @@ orvim::sim::Scenario ParseScenario(const std::string& aJson);
 // Throws std::runtime_error naming the first part of aScenario that cannot
 // be served as written: a fault with an unknown method, an event id on a
 // method other than LoadVehicleEventImages, or a code that is not a gRPC
-// status code; a limit_order that is neither EARLIEST nor LATEST; generated
+// status code; a limit_order that is neither EARLIEST nor LATEST; a
+// bound_rule that is not one of BoundRule's; generated
 // events with only one of from and to, a window that is not a valid time
 // range of less than 285 years, or ids that pass 2^64 - 1 or include an id
 // of `events`; a live_seconds other than 0 or 0.001 to 86400; live events

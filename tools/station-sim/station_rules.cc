@@ -42,18 +42,36 @@ uint64_t _T_partition_point(uint64_t aCount, Before aBefore) {
   return low;
 }
 
+// The time of aKey as aRule compares it with aBound: -1 before, 0 at, 1
+// after.
+int _T_compare(const event_key& aKey, const google::protobuf::Timestamp& aBound,
+               orvim::sim::BoundRule aRule) {
+  const bool nanos =
+      aRule == orvim::sim::NANOS || aRule == orvim::sim::NANOS_TO_EXCLUDED;
+  if (aKey.seconds_ != aBound.seconds()) {
+    return aKey.seconds_ < aBound.seconds() ? -1 : 1;
+  }
+  if (!nanos || aKey.nanos_ == aBound.nanos()) return 0;
+  return aKey.nanos_ < aBound.nanos() ? -1 : 1;
+}
+
 window_run _T_window(const event_source_like& aSource,
-                     const VehicleEventRequest& aRequest) {
+                     const VehicleEventRequest& aRequest,
+                     orvim::sim::BoundRule aRule) {
   const uint64_t count = aSource.Count();
   window_run run{&aSource, 0, count};
   if (aRequest.has_from()) {
     run.begin = _T_partition_point(count, [&](uint64_t aIndex) {
-      return aSource.Key(aIndex).seconds_ < aRequest.from().seconds();
+      return _T_compare(aSource.Key(aIndex), aRequest.from(), aRule) < 0;
     });
   }
   if (aRequest.has_to()) {
+    const int last = aRule == orvim::sim::SECONDS_TO_EXCLUDED ||
+                             aRule == orvim::sim::NANOS_TO_EXCLUDED
+                         ? -1
+                         : 0;
     run.end = _T_partition_point(count, [&](uint64_t aIndex) {
-      return aSource.Key(aIndex).seconds_ <= aRequest.to().seconds();
+      return _T_compare(aSource.Key(aIndex), aRequest.to(), aRule) <= last;
     });
   }
   run.end = std::max(run.begin, run.end);
@@ -91,10 +109,10 @@ std::optional<chosen_event> _T_take(std::vector<window_run>& aRuns,
 
 com::orvimtek::kelto::VehicleEventsResponse SelectEvents(
     const station_events& aEvents, const VehicleEventRequest& aRequest,
-    orvim::sim::LimitOrder aOrder) {
+    orvim::sim::LimitOrder aOrder, orvim::sim::BoundRule aRule) {
   std::vector<window_run> runs;
   for (const event_source_like* source : aEvents.Sources()) {
-    runs.push_back(_T_window(*source, aRequest));
+    runs.push_back(_T_window(*source, aRequest, aRule));
   }
   const bool latest = aOrder == orvim::sim::LATEST;
   std::vector<chosen_event> chosen;
@@ -128,7 +146,9 @@ grpc::Status SelectImages(
                         "no event " + std::to_string(aRequest.event_id()));
   }
   const com::orvimtek::kelto::VehicleEvent& event = found->event();
-  aResponse->set_event_id(event.event_id());
+  aResponse->set_event_id(found->has_answer_event_id()
+                              ? found->answer_event_id()
+                              : event.event_id());
   aResponse->set_vrp(event.vrp());
   if (event.has_timestamp()) {
     *aResponse->mutable_timestamp() = event.timestamp();

@@ -15,7 +15,8 @@
 namespace station_sim {
 
 // Returns the answer to GetLatestVehicleEvents: the events of aEvents whose
-// timestamp seconds lie in [from.seconds, to.seconds] (a missing bound leaves
+// time lies between from and to as aRule compares them (with SECONDS, the
+// timestamp seconds in [from.seconds, to.seconds]; a missing bound leaves
 // that side open) on one of the requested lanes (all lanes when none is
 // requested), sorted by time and then event id; when a limit is set, only
 // `limit` of them: the first ones with EARLIEST, the last ones with LATEST,
@@ -26,11 +27,13 @@ namespace station_sim {
 com::orvimtek::kelto::VehicleEventsResponse SelectEvents(
     const station_events& aEvents,
     const com::orvimtek::kelto::VehicleEventRequest& aRequest,
-    orvim::sim::LimitOrder aOrder);
+    orvim::sim::LimitOrder aOrder,
+    orvim::sim::BoundRule aRule = orvim::sim::SECONDS);
 
-// Fills aResponse with the answer to LoadVehicleEventImages: event id, plate
-// and time of the first event with the requested id (the scenario's events
-// first, then the generated ones, then the live ones), and its images whose
+// Fills aResponse with the answer to LoadVehicleEventImages: event id (the
+// event's answer_event_id when it has one), plate and time of the first
+// event with the requested id (the scenario's events first, then the
+// generated ones, then the live ones), and its images whose
 // type is requested (all when no type is), in their listed order. Returns
 // NOT_FOUND, leaving aResponse alone, when there is no such event.
 grpc::Status SelectImages(

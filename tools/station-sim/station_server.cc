@@ -53,7 +53,8 @@ class kelto_service final : public kelto::Kelto::Service {
       grpc::ServerContext*, const kelto::VehicleEventRequest* aRequest,
       kelto::VehicleEventsResponse* aResponse) override {
     return Serve("GetLatestVehicleEvents", *aRequest, std::nullopt, [&] {
-      *aResponse = SelectEvents(events_, *aRequest, scenario_.limit_order());
+      *aResponse = SelectEvents(events_, *aRequest, scenario_.limit_order(),
+                                scenario_.bound_rule());
       return grpc::Status::OK;
     });
   }
