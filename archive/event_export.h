@@ -2,7 +2,11 @@
 // it, gets the event's images, then "event.json", then the manifest
 // ".sha256" of every file in it. A directory with its manifest is a
 // complete event; until the manifest is written the event is not complete,
-// and a file under a final name is always whole (whole_file.h).
+// and a file under a final name is always whole (whole_file.h). Every file
+// and every name in the directory, and the directory's name in the root
+// when it is new, is on stable storage before the manifest is written, and
+// the manifest and its name are before the event is reported exported: a
+// complete event stays complete across a power loss.
 //
 // Thread-safe: several events may be added at once from several threads.
 #ifndef ORVIM_ARCHIVE_EVENT_EXPORT_H_
