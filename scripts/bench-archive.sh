@@ -174,7 +174,7 @@ if [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null; then
   unmount_disk
   with=$(least "${flushed[@]}") without=$(least "${skipped[@]}")
   read -r flush_ratio cost < <(echo "$with $without" |
-    awk '{ printf "%.3f %.1f", $1 / $2, 100 * ($1 - $2) / $1 }')
+    awk '{ printf "%.3f %.1f\n", $1 / $2, 100 * ($1 - $2) / $1 }')
   echo "flush cost on ext4 (loop), 200 events x 6 x 64 KiB, 50 ms per image" \
     "call, parallel=4, best of 2: flushed $with s, not flushed $without s," \
     "ratio $flush_ratio, cost $cost % of the run"

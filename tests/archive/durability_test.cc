@@ -141,27 +141,27 @@ const writer_path kWriterPaths[] = {
     {"named from the start", "tmpfile"},
 };
 
-// Events in seconds 100 to 103, one of them without images; several are
-// written at once.
-orvim::sim::Scenario DurableScenario() {
+// Six events in seconds 100 to 103, two to a second but the first, on two
+// lanes, with 1, 2, 3, 0, 1 and 2 images; several are written at once. Their
+// directories go to *aDirs.
+orvim::sim::Scenario DurableScenario(std::vector<std::string>* aDirs) {
   orvim::sim::Scenario scenario;
-  AddEventWithImages(scenario, 1, 100, 2);
-  AddEventWithImages(scenario, 2, 101, 0);
-  AddEventWithImages(scenario, 3, 101, 6, "L2");
-  AddEventWithImages(scenario, 4, 102, 1);
-  AddEventWithImages(scenario, 5, 103, 3);
-  AddEventWithImages(scenario, 6, 103, 2, "L2");
+  for (uint64_t id = 1; id <= 6; ++id) {
+    const int64_t seconds = 100 + static_cast<int64_t>(id / 2);
+    AddEventWithImages(scenario, id, seconds, static_cast<int>(id % 4),
+                       id % 2 ? "PI-PL-W1" : "L2");
+    aDirs->push_back(std::to_string(seconds) + "_" + std::to_string(id));
+  }
   return scenario;
 }
 
 TEST_F(ArchiveTest, SyncFlushesEveryEventBeforeItsManifest) {
-  Serve(DurableScenario());
-  const std::vector<std::string> dirs = {"100_1", "101_2", "101_3",
-                                         "102_4", "103_5", "103_6"};
-  // 103_5 exists before the first run, holding a file of no station's
-  // answer (as left by an earlier answer): the manifest lists it, so it is
-  // flushed too.
-  const std::string existing = "103_5";
+  std::vector<std::string> dirs;
+  Serve(DurableScenario(&dirs));
+  // One event directory exists before the first run, holding a file of no
+  // station's answer (as left by an earlier answer): the manifest lists it,
+  // so it is flushed too.
+  const std::string existing = dirs[4];
   for (const writer_path& path : kWriterPaths) {
     SCOPED_TRACE(path.name);
     root_ = dir_.path() + "/" + path.name;
