@@ -107,17 +107,25 @@ bool EventExport__IsComplete(int aRootFd, const std::string& aDirName) {
 }
 
 event_export::event_export(grpc::Channel& aChannel, run_stop& aStop,
-                           std::string aRoot, unsigned aDeadline, bool aRefresh)
+                           std::string aRoot, unsigned aDeadline,
+                           unsigned aParallel, bool aRefresh)
     : channel_(aChannel),
       stop_(aStop),
       root_(std::move(aRoot)),
       deadline_(aDeadline),
-      refresh_(aRefresh) {}
+      refresh_(aRefresh),
+      slots_(aParallel) {}
 
 event_export::outcome event_export::add(const kelto::VehicleEvent& aEvent,
                                         uint64_t* aBytes) const {
   kelto::VehicleEventImageResponse images;
-  if (!fetch(aEvent, &images)) return outcome::failed;
+  {
+    // The call's slot is given back before the event is written: writing
+    // waits for the disk, while another call can be in flight.
+    const held_slot slot(slots_);
+    if (stop_.stopped()) return outcome::dropped;
+    if (!fetch(aEvent, &images)) return outcome::failed;
+  }
   return store(aEvent, images, aBytes);
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/call_slots.h"
 #include "archive/run_stop.h"
 #include "src/orvim-proto/kelto.pb.h"
 
@@ -29,16 +30,20 @@ bool EventExport__IsComplete(int aRootFd, const std::string& aDirName);
 
 class event_export {
  public:
-  enum class outcome { exported, failed };
+  // dropped: the run stopped before the event's call could start, and
+  // nothing was done, as for the events that no thread took yet.
+  enum class outcome { exported, failed, dropped };
 
   // Adds events under the root directory aRoot, asking aChannel for their
-  // images with a deadline of aDeadline seconds per call; each call is
+  // images with a deadline of aDeadline seconds per call, at most aParallel
+  // calls at once whatever the number of threads adding events; each call is
   // registered with aStop while it runs. With aRefresh an existing manifest
   // is removed before anything else is written.
   event_export(grpc::Channel& aChannel, run_stop& aStop, std::string aRoot,
-               unsigned aDeadline, bool aRefresh);
+               unsigned aDeadline, unsigned aParallel, bool aRefresh);
 
-  // Fetches aEvent's images with one call and, when it succeeds, writes the
+  // Fetches aEvent's images with one call, unless the run has stopped while
+  // it waited for its turn (dropped), and, when it succeeds, writes the
   // event as above (a failed call leaves nothing behind),
   // adding the image bytes written to *aBytes. failed (logged): the call
   // failed, an image id is unsafe or a link or file stands in the place of
@@ -62,6 +67,7 @@ class event_export {
   const std::string root_;
   const unsigned deadline_;
   const bool refresh_;
+  mutable call_slots slots_;
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive
