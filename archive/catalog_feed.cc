@@ -29,6 +29,8 @@ bool catalog_feed::open(const std::string& aRoot, int aRootFd) {
 void catalog_feed::station(
     const com::orvimtek::kelto::KeltoInfoResponse& aInfo) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  // In the first batch, committed with the first events rather than alone.
+  begin();
   CatalogStation__Put(db_, aInfo,
                       google::protobuf::util::TimeUtil::ToString(
                           google::protobuf::util::TimeUtil::GetCurrentTime()));
@@ -38,11 +40,7 @@ void catalog_feed::add(const std::string& aDir,
                        const orvim::archive::EventRecord& aRecord,
                        const std::string& aCompletedAt) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_batch_) {
-    db_.exec("BEGIN IMMEDIATE");
-    open_batch_ = true;
-    batch_start_ = std::chrono::steady_clock::now();
-  }
+  begin();
   rows_->put(aDir, aRecord, aCompletedAt);
   ++batch_size_;
   commitDue();
@@ -69,6 +67,13 @@ void catalog_feed::finish() {
   db_.exec("COMMIT");
   open_batch_ = false;
   batch_size_ = 0;
+}
+
+void catalog_feed::begin() {
+  if (open_batch_) return;
+  db_.exec("BEGIN IMMEDIATE");
+  open_batch_ = true;
+  batch_start_ = std::chrono::steady_clock::now();
 }
 
 void catalog_feed::commitDue() {

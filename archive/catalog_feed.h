@@ -49,6 +49,8 @@ class catalog_feed {
   void finish();
 
  private:
+  // Opens a batch unless one is open; holds mutex_.
+  void begin();
   // Commits when the batch is full or old; holds mutex_.
   void commitDue();
 

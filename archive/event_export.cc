@@ -31,6 +31,7 @@ namespace kelto = com::orvimtek::kelto;
 
 namespace {
 
+using Wim::durability;
 using Wim::whole_file_dir;
 
 const mode_t kDirMode = 0755;
@@ -47,7 +48,7 @@ void _T_write(const whole_file_dir& aDir, const std::string& aName,
 
 // Adds the digest of every regular file of aDir that is not a dot file, not
 // in *aDigests yet and has a name that a manifest can hold, read from the
-// disk.
+// disk; each such file, written by an earlier run, is flushed too.
 void _T_digest_others(const whole_file_dir& aDir, digests_t* aDigests) {
   const int listFd = openat(aDir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   std::unique_ptr<DIR, int (*)(DIR*)> list(
@@ -73,6 +74,7 @@ void _T_digest_others(const whole_file_dir& aDir, digests_t* aDigests) {
                 name.c_str(), strerror(errno));
       throw internal_error();
     }
+    aDir.sync_file(name);
     (*aDigests)[name] = std::move(digest);
   }
 }
@@ -85,6 +87,17 @@ std::string _T_manifest(const digests_t& aDigests) {
     entries.push_back({name, digest});
   }
   return Manifest__Compose(std::move(entries));
+}
+
+// Completes the event of aDir, whose files, synced, are those of aDigests:
+// their names are flushed, with the directory's own name when it is new,
+// before the manifest is written, and the manifest's name last.
+void _T_complete(const whole_file_dir& aDir, const digests_t& aDigests) {
+  aDir.sync();
+  if (aDir.created()) aDir.sync_parent();
+  const std::string manifest = _T_manifest(aDigests);
+  aDir.write(kManifestName, manifest.data(), manifest.size());
+  aDir.sync();
 }
 
 }  // namespace
@@ -104,18 +117,26 @@ bool EventExport__IsComplete(int aRootFd, const std::string& aDirName) {
 }
 
 event_export::event_export(grpc::Channel& aChannel, run_stop& aStop,
-                           std::string aRoot, unsigned aDeadline, bool aRefresh)
+                           std::string aRoot, unsigned aDeadline,
+                           unsigned aParallel, bool aRefresh)
     : channel_(aChannel),
       stop_(aStop),
       root_(std::move(aRoot)),
       deadline_(aDeadline),
-      refresh_(aRefresh) {}
+      refresh_(aRefresh),
+      slots_(aParallel) {}
 
 event_export::outcome event_export::add(const kelto::VehicleEvent& aEvent,
                                         uint64_t* aBytes,
                                         exported_event* aDone) const {
   kelto::VehicleEventImageResponse images;
-  if (!fetch(aEvent, &images)) return outcome::failed;
+  {
+    // The call's slot is given back before the event is written: writing
+    // waits for the disk, while another call can be in flight.
+    const held_slot slot(slots_);
+    if (stop_.stopped()) return outcome::dropped;
+    if (!fetch(aEvent, &images)) return outcome::failed;
+  }
   return store(aEvent, images, aBytes, aDone);
 }
 
@@ -170,7 +191,7 @@ event_export::outcome event_export::store(
 
   const std::string path = Wim::EventPaths__Dir(root_, aEvent);
   whole_file_dir dir;
-  if (!dir.open(path, kDirMode)) {
+  if (!dir.open(path, kDirMode, durability::synced)) {
     const int error = errno;
     LOG_WRITE(LOG_WARNING, "fail: mkdir <%s> (%s)", path.c_str(),
               strerror(error));
@@ -194,8 +215,7 @@ event_export::outcome event_export::store(
   _T_write(dir, Wim::kEventFileName, Wim::EventText__Compose(aEvent), &digests);
   _T_write(dir, kRecordFileName, record, &digests);
   _T_digest_others(dir, &digests);
-  const std::string manifest = _T_manifest(digests);
-  dir.write(kManifestName, manifest.data(), manifest.size());
+  _T_complete(dir, digests);
   struct stat written;
   if (fstatat(dir.fd(), kManifestName, &written, AT_SYMLINK_NOFOLLOW) != 0) {
     LOG_WRITE(LOG_ERROR, "fail: stat <%s/%s> (%s)", path.c_str(), kManifestName,

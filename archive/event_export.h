@@ -2,8 +2,13 @@
 // it, gets the event's images, then "event.json" as load-events writes it,
 // then its lossless record "record.json" (archive/record/event_record.h),
 // then the manifest ".sha256" of every file in it. A directory with its
-// manifest is a complete event; until the manifest is written the event is not
-// complete, and a file under a final name is always whole (whole_file.h).
+// manifest is a complete event; until the manifest is written the event is
+// not complete, and a file under a final name is always whole
+// (whole_file.h). Every file and every name in the directory, and the
+// directory's name in the root when it is new, is on stable storage before
+// the manifest is written, and the manifest and its name are before the
+// event is reported exported: a complete event stays complete across a
+// power loss.
 //
 // Thread-safe: several events may be added at once from several threads.
 #ifndef ORVIM_ARCHIVE_EVENT_EXPORT_H_
@@ -14,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/call_slots.h"
 #include "archive/record/record.pb.h"
 #include "archive/run_stop.h"
 #include "src/orvim-proto/kelto.pb.h"
@@ -35,16 +41,20 @@ struct exported_event {
 
 class event_export {
  public:
-  enum class outcome { exported, failed };
+  // dropped: the run stopped before the event's call could start, and
+  // nothing was done, as for the events that no thread took yet.
+  enum class outcome { exported, failed, dropped };
 
   // Adds events under the root directory aRoot, asking aChannel for their
-  // images with a deadline of aDeadline seconds per call; each call is
+  // images with a deadline of aDeadline seconds per call, at most aParallel
+  // calls at once whatever the number of threads adding events; each call is
   // registered with aStop while it runs. With aRefresh an existing manifest
   // is removed before anything else is written.
   event_export(grpc::Channel& aChannel, run_stop& aStop, std::string aRoot,
-               unsigned aDeadline, bool aRefresh);
+               unsigned aDeadline, unsigned aParallel, bool aRefresh);
 
-  // Fetches aEvent's images with one call and, when it succeeds, writes the
+  // Fetches aEvent's images with one call, unless the run has stopped while
+  // it waited for its turn (dropped), and, when it succeeds, writes the
   // event as above (a failed call leaves nothing behind),
   // adding the image bytes written to *aBytes and setting *aDone when it
   // is exported. failed (logged): the call failed, the answer cannot be
@@ -70,6 +80,7 @@ class event_export {
   const std::string root_;
   const unsigned deadline_;
   const bool refresh_;
+  mutable call_slots slots_;
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -53,10 +53,14 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
   const std::unique_ptr<kelto::Kelto::Stub> stub =
       kelto::Kelto::NewStub(aChannel);
   const event_export exporter(*aChannel, stop_, root_, options_.deadline_,
-                              options_.refresh_);
+                              options_.parallel_, options_.refresh_);
   event_queue_t queue(options_.parallel_);
   std::vector<std::thread> workers;
-  for (unsigned i = 0; i < options_.parallel_; ++i) {
+  // Twice as many workers as image calls in flight: while one waits for the
+  // disk to flush its event, another's call runs. One call at a time keeps
+  // one worker, and the events in the order the station sent them.
+  const unsigned count = options_.parallel_ == 1 ? 1 : 2 * options_.parallel_;
+  for (unsigned i = 0; i < count; ++i) {
     workers.emplace_back([&] { work(exporter, queue); });
   }
   try {
@@ -181,11 +185,11 @@ void sync_run::work(const event_export& aExport, event_queue_t& aQueue) {
     try {
       uint64_t bytes = 0;
       exported_event done;
-      if (aExport.add(event, &bytes, &done) ==
-          event_export::outcome::exported) {
+      const event_export::outcome outcome = aExport.add(event, &bytes, &done);
+      if (outcome == event_export::outcome::exported) {
         catalog_.add(dirName, done.record_, done.completed_at_);
         report_.exported(dirName, bytes);
-      } else {
+      } else if (outcome == event_export::outcome::failed) {
         report_.failed(dirName);
       }
     } catch (const generic_error&) {

@@ -7,7 +7,13 @@
 #     time, and the events calls and image calls the station received (from
 #     its request record), with the default page and with page=10000;
 #  c. peak RSS of a sync of a window of 100,000 small events (no pictures)
-#     against one of 1,000.
+#     against one of 1,000;
+#  d. what flushing each event to stable storage costs: the latency-bound
+#     sync of a. with parallel=4 on a real ext4 file system (a file made
+#     here, loop-mounted), against the same program with its flushes turned
+#     into no-ops by a preloaded library (tests/support/skip_syncs.c); the
+#     best of two runs each, taken in turns. Needs root to mount, and
+#     mkfs.ext4 (e2fsprogs); skipped without them.
 # Prints one line per measurement and a summary line. It measures and
 # asserts nothing; single runs on a loaded machine spread widely, so the
 # load is printed first.
@@ -19,9 +25,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 archive=${ORVIM_ARCHIVE:-$build/archive/orvim-archive}
 sim=$build/tools/station-sim/orvim-station-sim
+skip_syncs=$build/tests/support/liborvim_skip_syncs.so
 work=$(mktemp -d)
 sim_pid=
-trap 'stop_sim; rm -rf "$work"' EXIT
+trap 'stop_sim; unmount_disk; rm -rf "$work"' EXIT
 
 # Every window starts at 2026-01-01T00:00:00Z.
 start=1767225600
@@ -62,6 +69,11 @@ stop_sim() {
   sim_pid=
 }
 
+# Unmounts the file system of d., if it is mounted.
+unmount_disk() {
+  if mountpoint -q "$work/ext4" 2>/dev/null; then umount "$work/ext4"; fi
+}
+
 # Runs "orvim-archive sync" with the root $1 and the arguments that follow;
 # it must end with status 0. Sets seen (events of the window) and wall (the
 # run's seconds) from its summary line, and rss (peak KiB) from GNU time.
@@ -84,6 +96,11 @@ archive_sync() {
 calls() {
   tail -n +$(($2 + 1)) "$work/record.jsonl" | grep -c "\"method\":\"$1\"" ||
     true
+}
+
+# Prints the least of the numbers given.
+least() {
+  printf '%s\n' "$@" | sort -g | head -n 1
 }
 
 export JOTRA_LOG_FILE=$work/log
@@ -132,7 +149,39 @@ stop_sim
 ratio=$(echo "${peak[100000]} ${peak[1000]}" | awk '{ printf "%.2f", $1 / $2 }')
 echo "${line%,} (ratio $ratio)"
 
+# d. The cost of the flushes, on ext4 in a file of 1 GiB, loop-mounted.
+cost=skipped
+if [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null; then
+  [ -f "$skip_syncs" ] ||
+    cmake --build "$build" --target orvim_skip_syncs >/dev/null
+  truncate -s 1G "$work/ext4.img"
+  mkfs.ext4 -q -F "$work/ext4.img"
+  mkdir "$work/ext4"
+  mount -o loop "$work/ext4.img" "$work/ext4"
+  start_sim --generate 200 --seed 1 --window "$start:$((start + 200))" \
+    --image-size 65536 --image-delay-ms 50
+  flushed=() skipped=()
+  for _ in 1 2; do
+    archive_sync "$work/ext4/root" "$start" $((start + 199)) parallel=4
+    flushed+=("$wall")
+    rm -rf "$work/ext4/root"
+    LD_PRELOAD=$skip_syncs archive_sync "$work/ext4/root" "$start" \
+      $((start + 199)) parallel=4
+    skipped+=("$wall")
+    rm -rf "$work/ext4/root"
+  done
+  stop_sim
+  unmount_disk
+  with=$(least "${flushed[@]}") without=$(least "${skipped[@]}")
+  read -r flush_ratio cost < <(echo "$with $without" |
+    awk '{ printf "%.3f %.1f\n", $1 / $2, 100 * ($1 - $2) / $1 }')
+  echo "flush cost on ext4 (loop), 200 events x 6 x 64 KiB, 50 ms per image" \
+    "call, parallel=4, best of 2: flushed $with s, not flushed $without s," \
+    "ratio $flush_ratio, cost $cost % of the run"
+fi
+
 echo "bench-archive: parallel=4 / parallel=1 = $speedup (target >= 3.2);" \
   "sync again ${rerun_wall[500]} s with ${rerun_events[500]} events calls" \
   "(page=10000: ${rerun_wall[10000]} s, ${rerun_events[10000]});" \
-  "peak RSS 100,000 / 1,000 events = $ratio (target <= 1.2)"
+  "peak RSS 100,000 / 1,000 events = $ratio (target <= 1.2);" \
+  "flush cost $cost % (target <= 10 %)"

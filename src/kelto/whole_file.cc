@@ -110,6 +110,15 @@ void _T_remove_abandoned(int aDirFd, const std::string& aDirPath) {
   }
 }
 
+// Logs "fail: <aCall> <aPath> (reason)" at level 1 and throws
+// internal_error unless aDone, with errno set by the failed call.
+void _T_require(bool aDone, const char* aCall, const std::string& aPath) {
+  if (aDone) return;
+  LOG_WRITE(LOG_ERROR, "fail: %s <%s> (%s)", aCall, aPath.c_str(),
+            strerror(errno));
+  throw internal_error();
+}
+
 // One file on its way to its final name. It starts unnamed where the file
 // system allows it, or under a temporary name; it is removed when the
 // object goes away unless it has been published.
@@ -149,6 +158,9 @@ class pending_file {
     }
     return stream;
   }
+
+  // The created file's descriptor, owned by this object.
+  int fd() const { return fd_; }
 
   // Gives the written and closed file the name aName, replacing what held
   // that name. Returns false, with errno set, on failure.
@@ -215,11 +227,20 @@ whole_file_dir::~whole_file_dir() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool whole_file_dir::open(const std::string& aPath, mode_t aMode) {
+bool whole_file_dir::open(const std::string& aPath, mode_t aMode,
+                          durability aDurability) {
   if (fd_ >= 0) close(fd_);
   path_ = aPath;
+  durability_ = aDurability;
   fd_ = -1;
-  if (fsutils_create_dir_r(aMode, aPath.c_str()) != 0) return false;
+  // The directory is new when this call makes it, or its parent; one that
+  // existed, or that another writer made first, is not.
+  created_ = aPath[0] == '/' && mkdir(aPath.c_str(), aMode) == 0;
+  if (!created_) {
+    const bool parentMissing = errno == ENOENT;
+    if (fsutils_create_dir_r(aMode, aPath.c_str()) != 0) return false;
+    created_ = parentMissing;
+  }
   fd_ = ::open(aPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd_ < 0) return false;
   _T_remove_abandoned(fd_, path_);
@@ -249,12 +270,31 @@ void whole_file_dir::write(const std::string& aName, const void* aData,
               strerror(errno));
     throw internal_error();
   }
+  _T_require(durability_ == durability::none || fdatasync(pending.fd()) == 0,
+             "fdatasync", path);
   if (!pending.publish(aName)) {
     LOG_WRITE(LOG_ERROR, "fail: rename <%s> (%s)", path.c_str(),
               strerror(errno));
     throw internal_error();
   }
   LOG_WRITE(LOG_DEBUG, "done: <%s>", path.c_str());
+}
+
+void whole_file_dir::sync() const {
+  _T_require(fsync(fd_) == 0, "fsync", path_);
+}
+
+void whole_file_dir::sync_file(const std::string& aName) const {
+  const fd_owner file(
+      openat(fd_, aName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  _T_require(file.get() >= 0 && fdatasync(file.get()) == 0, "fdatasync",
+             path_ + "/" + aName);
+}
+
+void whole_file_dir::sync_parent() const {
+  const fd_owner parent(openat(fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  _T_require(parent.get() >= 0 && fsync(parent.get()) == 0, "fsync",
+             path_ + "/..");
 }
 
 }  // namespace Ostrel::Support::Orvim::Wim

@@ -20,8 +20,11 @@
 // temporary file that nobody holds, left by a run that was killed, is
 // removed when the directory is next opened.
 //
-// Durability across a power loss is not promised: nothing is synced to the
-// disk.
+// Durability across a power loss is the caller's choice (durability). By
+// default nothing is flushed to stable storage: after a power loss a file
+// published shortly before may be missing or empty. With durability::synced
+// every file is flushed before it takes a name, and the caller flushes the
+// directory's entries (sync, sync_parent) when it needs them to last.
 //
 // Thread-safe: several threads, and several processes, may write into one
 // directory at once.
@@ -35,6 +38,12 @@
 
 namespace Ostrel::Support::Orvim::Wim {
 
+// Whether a directory's files are flushed to stable storage.
+enum class durability {
+  none,    // whole files, left to the kernel to write back
+  synced,  // each file flushed (fdatasync) before it is given a name
+};
+
 class whole_file_dir {
  public:
   whole_file_dir() = default;
@@ -46,9 +55,30 @@ class whole_file_dir {
   // missing directory with aMode (less the file-creation mask), opens it and
   // removes the temporary files that no writer holds. Links on the way to
   // its last component are followed; the last component itself must be a
-  // directory, not a link to one. Returns false, with errno set and nothing
-  // logged, when it cannot; the object is then closed.
-  bool open(const std::string& aPath, mode_t aMode);
+  // directory, not a link to one. The files written afterwards have
+  // aDurability. Returns false, with errno set and nothing logged, when it
+  // cannot; the object is then closed.
+  bool open(const std::string& aPath, mode_t aMode,
+            durability aDurability = durability::none);
+
+  // True when the last successful open made the directory itself, so that
+  // its name in its parent is new (see sync_parent).
+  bool created() const { return created_; }
+
+  // Flushes the entries of the open directory (the names given by write)
+  // to stable storage. On failure logs "fail: fsync <%s> (%s)" at level 1,
+  // naming the directory, and throws internal_error.
+  void sync() const;
+
+  // Flushes the file aName of the open directory, written earlier, to
+  // stable storage, never following a link. On failure logs
+  // "fail: fdatasync <%s> (%s)" at level 1, naming the file's path, and
+  // throws internal_error.
+  void sync_file(const std::string& aName) const;
+
+  // Flushes, as sync does, the entries of the directory that holds the open
+  // one: the open directory's own name. Logs "fail: fsync <%s/..> (%s)".
+  void sync_parent() const;
 
   // Writes the aSize bytes at aData as the file aName of the open directory,
   // replacing a file of that name in one step, with the permissions that a
@@ -57,7 +87,9 @@ class whole_file_dir {
   // internal_error: "fail: fopen <%s> (%s)", "fail: fwrite <%s>
   // (expected-size:%zu, actual-size:%zu)", "fail: fclose <%s> (%s)" or
   // "fail: rename <%s> (%s)". Logs "done: <%s>" at level 4 when the file is
-  // in place.
+  // in place. With durability::synced the bytes are flushed to stable
+  // storage before the file takes any name ("fail: fdatasync <%s> (%s)"
+  // on failure); the new name itself lasts once sync has returned.
   void write(const std::string& aName, const void* aData, size_t aSize) const;
 
   // The descriptor of the open directory, -1 when closed. It stays owned by
@@ -70,6 +102,8 @@ class whole_file_dir {
  private:
   int fd_ = -1;
   std::string path_;
+  durability durability_ = durability::none;
+  bool created_ = false;
 };
 
 }  // namespace Ostrel::Support::Orvim::Wim

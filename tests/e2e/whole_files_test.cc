@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <thread>
@@ -43,13 +42,9 @@ env_changes_t RefusingInto(const std::string& aRefuse,
                            const std::string& aRoot) {
   env_changes_t env = {{"ROOT_DIR", aRoot}};
   if (aRefuse.empty()) return env;
-  env["LD_PRELOAD"] = ORVIM_REFUSE_CALLS_PATH;
+  Preload(&env, ORVIM_REFUSE_CALLS_PATH);
   env["REFUSE_CALLS"] = aRefuse;
   env["REFUSALS_LOG"] = RefusalsLog(aRoot);
-  // The sanitizer's runtime wants to be the first library loaded.
-  const char* asan = getenv("ASAN_OPTIONS");
-  env["ASAN_OPTIONS"] =
-      std::string(asan ? asan : "") + ":verify_asan_link_order=0";
   return env;
 }
 

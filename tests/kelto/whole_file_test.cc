@@ -82,13 +82,15 @@ TEST(WholeFileDirTest, OpenRefusesALinkInTheDirectorysPlace) {
     const char* path;  // under the test's directory
     int error;         // 0 where the directory opens
     const char* made;  // the directory that holds the written file
+    bool created;      // the directory is new
   } cases[] = {
-      {"/new/deeper", 0, "/new/deeper"},
+      {"/new/deeper", 0, "/new/deeper", true},
+      {"/new", 0, "/new", false},
       {"/to-outside/reached-through-a-link", 0,
-       "/outside/reached-through-a-link"},
-      {"/to-outside", ENOTDIR, nullptr},
-      {"/dangling", EEXIST, nullptr},
-      {"/file", EEXIST, nullptr},
+       "/outside/reached-through-a-link", true},
+      {"/to-outside", ENOTDIR, nullptr, false},
+      {"/dangling", EEXIST, nullptr, false},
+      {"/file", EEXIST, nullptr, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -99,6 +101,7 @@ TEST(WholeFileDirTest, OpenRefusesALinkInTheDirectorysPlace) {
     EXPECT_EQ(open ? 0 : errno, c.error);
     EXPECT_EQ(opened.fd() >= 0, open);
     EXPECT_EQ(opened.path(), dir.path() + c.path);
+    EXPECT_EQ(opened.created(), c.created);
     if (open) {
       opened.write("f", "bytes", 5);
       EXPECT_EQ(ReadFile(dir.path() + c.made + "/f"), "bytes");

@@ -6,7 +6,9 @@
  *     files;
  *   - with "getrandom" in REFUSE_CALLS, asking for random bytes without
  *     waiting (GRND_NONBLOCK) fails with EAGAIN, as before the kernel's
- *     random pool is ready.
+ *     random pool is ready;
+ *   - with "fdatasync" or "fsync" in REFUSE_CALLS, flushing a file to
+ *     stable storage by that call fails with EIO, as on a failing disk.
  * Every refusal appends its word and a line feed to the file that
  * REFUSALS_LOG names, if any, so that a test can see the program met it.
  * Everything else goes to the kernel unchanged. */
@@ -66,4 +68,20 @@ ssize_t getrandom(void* aBuffer, size_t aLength, unsigned int aFlags) {
     return -1;
   }
   return syscall(SYS_getrandom, aBuffer, aLength, aFlags);
+}
+
+int fsync(int aFd) {
+  if (_T_refuse("fsync")) {
+    errno = EIO;
+    return -1;
+  }
+  return (int)syscall(SYS_fsync, aFd);
+}
+
+int fdatasync(int aFd) {
+  if (_T_refuse("fdatasync")) {
+    errno = EIO;
+    return -1;
+  }
+  return (int)syscall(SYS_fdatasync, aFd);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -100,6 +101,13 @@ process_result RunProcess(const std::vector<std::string>& aArgv,
     result.status = 128 + WTERMSIG(wstatus);
   }
   return result;
+}
+
+void Preload(env_changes_t* aEnv, const std::string& aLibraries) {
+  (*aEnv)["LD_PRELOAD"] = aLibraries;
+  const char* asan = getenv("ASAN_OPTIONS");
+  (*aEnv)["ASAN_OPTIONS"] =
+      std::string(asan ? asan : "") + ":verify_asan_link_order=0";
 }
 
 }  // namespace orvim_test

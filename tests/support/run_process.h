@@ -25,6 +25,11 @@ using env_changes_t = std::map<std::string, std::optional<std::string>>;
 process_result RunProcess(const std::vector<std::string>& aArgv,
                           const env_changes_t& aEnv = {});
 
+// Changes aEnv so that the program loads the libraries aLibraries (paths
+// separated by ":") before any other, as LD_PRELOAD does, also when it is
+// built with the address sanitizer, whose runtime would rather be first.
+void Preload(env_changes_t* aEnv, const std::string& aLibraries);
+
 }  // namespace orvim_test
 
 #endif  // ORVIM_TESTS_SUPPORT_RUN_PROCESS_H_

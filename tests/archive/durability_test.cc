@@ -1,0 +1,259 @@
+// A complete event lasts across a power loss: sync flushes every file of an
+// event before the file takes a name, the event directory's entries and,
+// when the directory is new, the root's, before the manifest takes its
+// name, and the directory again after it. The order is read from the calls
+// that the record_syncs library (tests/support/record_syncs.c), preloaded
+// into the program, notes. A flush that fails leaves the event incomplete.
+// load-events, a spot check, flushes nothing.
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/archive/archive_fixture.h"
+#include "tests/support/refusals.h"
+
+namespace orvim_test {
+namespace {
+
+// One call that record_syncs noted.
+struct noted_call {
+  std::string call;   // fsync, fdatasync, rename, link or mkdir
+  std::string inode;  // the file's "<device>:<inode>"
+  std::string path;
+};
+
+std::vector<noted_call> ReadRecord(const std::string& aRecord) {
+  std::vector<noted_call> calls;
+  for (const std::string& line : SplitLines(ReadFile(aRecord))) {
+    const size_t call = line.find(' ');
+    const size_t inode = line.find(' ', call + 1);
+    EXPECT_NE(inode, std::string::npos) << line;
+    if (inode == std::string::npos) continue;
+    calls.push_back({line.substr(0, call),
+                     line.substr(call + 1, inode - call - 1),
+                     line.substr(inode + 1)});
+  }
+  return calls;
+}
+
+bool IsFlush(const noted_call& aCall) {
+  return aCall.call == "fsync" || aCall.call == "fdatasync";
+}
+
+bool IsNaming(const noted_call& aCall) {
+  return aCall.call == "rename" || aCall.call == "link";
+}
+
+bool IsIn(const noted_call& aCall, const std::string& aDir) {
+  return aCall.path.rfind(aDir + "/", 0) == 0;
+}
+
+std::string InodeOf(const std::string& aPath) {
+  struct stat st;
+  EXPECT_EQ(lstat(aPath.c_str(), &st), 0) << aPath;
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+std::string RealPath(const std::string& aPath) {
+  char real[PATH_MAX];
+  EXPECT_NE(realpath(aPath.c_str(), real), nullptr) << aPath;
+  return real;
+}
+
+// The number of flushes of the directory aDir among the calls aCalls from
+// aFrom up to aTo, not included.
+int DirFlushes(const std::vector<noted_call>& aCalls, const std::string& aDir,
+               size_t aFrom, size_t aTo) {
+  int count = 0;
+  for (size_t i = aFrom; i < aTo; ++i) {
+    count += aCalls[i].call == "fsync" && aCalls[i].path == aDir;
+  }
+  return count;
+}
+
+// Checks, in the calls aCalls of the run that exported the event directory
+// aDir (a real path) of the root aRoot, that the event was durable before
+// it was complete: each file that aDir holds, the manifest too, flushed
+// before it took a name in aDir and before the manifest took its name; aDir
+// flushed after the last other file took its name and before the manifest
+// did, and again after; when aNew, aRoot flushed after aDir was made and
+// before the manifest took its name.
+void ExpectDurableEvent(const std::vector<noted_call>& aCalls,
+                        const std::string& aRoot, const std::string& aDir,
+                        bool aNew) {
+  SCOPED_TRACE(aDir);
+  const std::string manifest = aDir + "/.sha256";
+  size_t completed = std::string::npos;
+  size_t made = std::string::npos;
+  for (size_t i = 0; i < aCalls.size(); ++i) {
+    if (IsNaming(aCalls[i]) && aCalls[i].path == manifest) completed = i;
+    if (aCalls[i].call == "mkdir" && aCalls[i].path == aDir) made = i;
+  }
+  ASSERT_NE(completed, std::string::npos) << "no manifest named";
+
+  size_t afterNamed = 0;  // the call after the last other file's naming
+  for (const std::string& name : ListDirectory(aDir)) {
+    SCOPED_TRACE(name);
+    const std::string inode = InodeOf(aDir + "/" + name);
+    size_t flushed = std::string::npos;
+    for (size_t i = 0; i < aCalls.size(); ++i) {
+      const noted_call& c = aCalls[i];
+      if (c.inode != inode || !IsIn(c, aDir)) continue;
+      if (IsFlush(c) && flushed == std::string::npos) flushed = i;
+      if (IsNaming(c)) {
+        EXPECT_LT(flushed, i) << "named before it was flushed: " << c.path;
+        if (c.path != manifest && i < completed) afterNamed = i + 1;
+      }
+    }
+    EXPECT_LT(flushed, completed) << "not flushed before the manifest";
+  }
+  EXPECT_GE(DirFlushes(aCalls, aDir, afterNamed, completed), 1)
+      << "entries not flushed before the manifest";
+  EXPECT_GE(DirFlushes(aCalls, aDir, completed + 1, aCalls.size()), 1)
+      << "the manifest's name not flushed";
+  if (aNew) {
+    ASSERT_NE(made, std::string::npos) << "not made by the run";
+    EXPECT_GE(DirFlushes(aCalls, aRoot, made + 1, completed), 1)
+        << "the root not flushed after the directory was made";
+  } else {
+    EXPECT_EQ(made, std::string::npos) << "made by the run";
+  }
+}
+
+// The environment of a run on the writer's path aPath whose calls are
+// noted in aRecord.
+env_changes_t Recording(const std::string& aRecord, const writer_path& aPath) {
+  env_changes_t env = {{"SYNC_RECORD", aRecord}};
+  std::string preload = ORVIM_RECORD_SYNCS_PATH;
+  if (aPath.refuse[0] != '\0') {
+    preload += std::string(":") + ORVIM_REFUSE_CALLS_PATH;
+    env["REFUSE_CALLS"] = aPath.refuse;
+  }
+  Preload(&env, preload);
+  return env;
+}
+
+const writer_path kWriterPaths[] = {
+    {"unnamed first", ""},
+    {"named from the start", "tmpfile"},
+};
+
+// Six events in seconds 100 to 103, two to a second but the first, on two
+// lanes, with 1, 2, 3, 0, 1 and 2 images; several are written at once. Their
+// directories go to *aDirs.
+orvim::sim::Scenario DurableScenario(std::vector<std::string>* aDirs) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 6; ++id) {
+    const int64_t seconds = 100 + static_cast<int64_t>(id / 2);
+    AddEventWithImages(scenario, id, seconds, static_cast<int>(id % 4),
+                       id % 2 ? "PI-PL-W1" : "L2");
+    aDirs->push_back(std::to_string(seconds) + "_" + std::to_string(id));
+  }
+  return scenario;
+}
+
+TEST_F(ArchiveTest, SyncFlushesEveryEventBeforeItsManifest) {
+  std::vector<std::string> dirs;
+  Serve(DurableScenario(&dirs));
+  // One event directory exists before the first run, holding a file of no
+  // station's answer (as left by an earlier answer): the manifest lists it,
+  // so it is flushed too.
+  const std::string existing = dirs[4];
+  for (const writer_path& path : kWriterPaths) {
+    SCOPED_TRACE(path.name);
+    root_ = dir_.path() + "/" + path.name;
+    ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((root_ + "/" + existing).c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFile(root_ + "/" + existing + "/note.txt", "kept"));
+    const std::string root = RealPath(root_);
+
+    // The first run makes all but one event directory; refresh=1 makes
+    // none.
+    const struct {
+      const char* what;
+      std::vector<std::string> args;
+      size_t made;
+    } runs[] = {
+        {"first run", {"sync", "100", "103"}, dirs.size() - 1},
+        {"refresh", {"sync", "100", "103", "refresh=1"}, 0},
+    };
+    for (const auto& run : runs) {
+      SCOPED_TRACE(run.what);
+      const std::string record = root + "." + run.what + ".record";
+      const process_result result = Run(run.args, Recording(record, path));
+      ASSERT_EQ(result.status, 0) << result.out;
+      const std::vector<noted_call> calls = ReadRecord(record);
+      for (const std::string& dir : dirs) {
+        ExpectDurableEvent(calls, root, root + "/" + dir,
+                           run.made != 0 && dir != existing);
+      }
+      EXPECT_EQ(DirFlushes(calls, root, 0, calls.size()),
+                static_cast<int>(run.made))
+          << "the root flushed only for a new event directory";
+      EXPECT_EQ(ReadFile(root + "/" + existing + "/note.txt"), "kept");
+    }
+  }
+}
+
+TEST_F(ArchiveTest, AFailedFlushLeavesTheEventIncomplete) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 2);
+  Serve(scenario);
+  const std::string dir = root_ + "/100_1";
+  const struct {
+    const char* refuse;
+    std::string failure;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"fdatasync",
+       "fail: fdatasync <" + dir + "/id_e1_type_0.jpeg> (Input/output error)",
+       {}},
+      {"fsync",
+       "fail: fsync <" + dir + "> (Input/output error)",
+       {"event.json", "id_e1_type_0.jpeg", "id_e1_type_1.jpeg",
+        "record.json"}},
+  };
+  // The catalog is made before the disk fails, so that only the event's
+  // files meet the failure.
+  ASSERT_EQ(Run({"sync", "50", "50"}).status, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refuse);
+    env_changes_t env = {{"REFUSE_CALLS", c.refuse}};
+    Preload(&env, ORVIM_REFUSE_CALLS_PATH);
+    ExpectSync(Run({"sync", "100", "100"}, env), 70, {"failed 100_1"},
+               "seen:1 exported:0 skipped:0 failed:1 bytes:0");
+    EXPECT_EQ(CountMessage(Log(), c.failure), 1);
+    EXPECT_EQ(ListDirectory(dir), c.left);
+
+    // The next run, on a disk that flushes, completes the event.
+    ExpectSync(Run({"sync", "100", "100"}), 0, {"exported 100_1"},
+               "seen:1 exported:1 skipped:0 failed:0 bytes:16");
+    EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 100));
+    ASSERT_EQ(unlink((dir + "/.sha256").c_str()), 0);
+  }
+}
+
+TEST_F(ArchiveTest, LoadEventsFlushesNothing) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 2);
+  Serve(scenario);
+  const std::string record = dir_.path() + "/record";
+  env_changes_t env = Recording(record, kWriterPaths[0]);
+  env["ROOT_DIR"] = root_;
+  env["RPC_TARGET"] = target_;
+  env["JOTRA_LOG_FILE"] = log_;
+  ExpectRun(RunProcess({ORVIM_CLI_PATH, "load-events", "100", "100"}, env), "",
+            0);
+  int named = 0;
+  for (const noted_call& c : ReadRecord(record)) {
+    EXPECT_FALSE(IsFlush(c)) << c.call << " " << c.path;
+    named += c.call == "rename";
+  }
+  EXPECT_EQ(named, 3) << "the record missed the files";
+}
+
+}  // namespace
+}  // namespace orvim_test
