@@ -9,15 +9,16 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// Answers "sync <min-ts> <max-ts> [options]", "sync last=SECONDS [options]"
-// and "verify". The action table it builds on the first call is shared and
-// never changes. One command at a time.
+// Answers "sync <min-ts> <max-ts> [options]", "sync last=SECONDS [options]",
+// "verify", and the catalog's questions "events" and "stats". The action table
+// it builds on the first call is shared and never changes. One command at a
+// time.
 class archive_engine : public cli_engine_like {
  public:
   archive_engine() = default;
   ~archive_engine() override = default;
 
-  // The three usage lines, each ended by a line feed.
+  // The usage lines, each ended by a line feed.
   std::string usage() override;
 
   // Runs the handler of the command named by the first argument and returns
