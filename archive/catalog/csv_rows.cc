@@ -6,6 +6,13 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
+bool _T_needs_quotes(std::string_view aText) {
+  for (const char c : aText) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
 class csv_rows : public row_writer_like {
  public:
   csv_rows(const std::vector<answer_column>& aColumns, query_out& aOut)
@@ -19,8 +26,7 @@ class csv_rows : public row_writer_like {
   void cell(cell_kind aKind, std::string_view aText) override {
     if (!first_) line_ += ',';
     first_ = false;
-    if (aKind != cell_kind::kText ||
-        aText.find_first_of(",\"\r\n") == std::string_view::npos) {
+    if (aKind != cell_kind::kText || !_T_needs_quotes(aText)) {
       line_.append(aText);
       return;
     }
