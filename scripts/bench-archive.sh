@@ -7,18 +7,27 @@
 #     time, and the events calls and image calls the station received (from
 #     its request record), with the default page and with page=10000;
 #  c. peak RSS of a sync of a window of 100,000 small events (no pictures)
-#     against one of 1,000.
-# Prints one line per measurement and a summary line. It measures and
-# asserts nothing; single runs on a loaded machine spread widely, so the
+#     against one of 1,000;
+#  d. the catalog's questions over 1,000,000 synthetic events filled through
+#     the catalog's own rows (tools/catalog-fill; no station, no tree): the
+#     fill, the size per event, a question with an empty answer (what any
+#     question costs), "events last=3600" of one lane, "stats by=hour" over
+#     one day, and "events" of a whole day as CSV to /dev/null. A question's
+#     time is the best of 5 runs, wall clock.
+# Prints one line per measurement and a summary line per part. It measures
+# and asserts nothing; single runs on a loaded machine spread widely, so the
 # load is printed first.
-# Usage: scripts/bench-archive.sh [build-dir]
+# Usage: scripts/bench-archive.sh [build-dir] [sync|catalog]
+#   sync runs a to c only, catalog d only; both by default.
 #   ORVIM_ARCHIVE names another orvim-archive to measure (default: the
-#   build's).
+#   build's). ORVIM_BENCH_EVENTS changes the catalog's size.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+parts=${2:-sync catalog}
 archive=${ORVIM_ARCHIVE:-$build/archive/orvim-archive}
 sim=$build/tools/station-sim/orvim-station-sim
+fill=$build/tools/catalog-fill/catalog-fill
 work=$(mktemp -d)
 sim_pid=
 trap 'stop_sim; rm -rf "$work"' EXIT
@@ -89,6 +98,7 @@ calls() {
 export JOTRA_LOG_FILE=$work/log
 echo "bench-archive: load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 
+if [[ " $parts " == *" sync "* ]]; then
 # a. Latency-bound: one event a second.
 start_sim --generate 200 --seed 1 --window "$start:$((start + 200))" \
   --image-size 65536 --image-delay-ms 50
@@ -136,3 +146,56 @@ echo "bench-archive: parallel=4 / parallel=1 = $speedup (target >= 3.2);" \
   "sync again ${rerun_wall[500]} s with ${rerun_events[500]} events calls" \
   "(page=10000: ${rerun_wall[10000]} s, ${rerun_events[10000]});" \
   "peak RSS 100,000 / 1,000 events = $ratio (target <= 1.2)"
+fi
+
+# d. The catalog's questions.
+if [[ " $parts " == *" catalog "* ]]; then
+  count=${ORVIM_BENCH_EVENTS:-1000000}
+  # The catalog ends now, so that last= asks about its last hour; the day
+  # asked about is the last whole UTC day before now.
+  now=$(date +%s)
+  day=$(((now / 86400 - 1) * 86400))
+  mkdir -p "$work/catalog"
+  began=$EPOCHREALTIME
+  "$fill" "$work/catalog/catalog.sqlite" "$count" "$now"
+  seconds=$(echo "$began $EPOCHREALTIME" | awk '{ printf "%.1f", $2 - $1 }')
+  bytes=$(stat -c %s "$work/catalog/catalog.sqlite")
+  echo "catalog of $count synthetic events: filled in $seconds s" \
+    "($(echo "$count $seconds" | awk '{ printf "%.0f", $1 / $2 }') events/s)," \
+    "$(echo "$bytes $count" | awk '{ printf "%.0f", $1 / $2 }') bytes per event"
+
+  # Runs the question that follows 5 times, its answer to /dev/null; sets
+  # best (ms, the shortest run) and rows (lines of the answer, header
+  # included).
+  ask() {
+    local run start status=0
+    best=
+    for run in 1 2 3 4 5; do
+      start=$EPOCHREALTIME
+      ROOT_DIR=$work/catalog "$archive" "$@" >/dev/null || status=$?
+      [ "$status" -eq 0 ] || {
+        echo "bench-archive: $*: status $status"
+        exit 1
+      }
+      best=$(echo "$start $EPOCHREALTIME ${best:-1e9}" |
+        awk '{ t = ($2 - $1) * 1000; printf "%.1f", t < $3 ? t : $3 }')
+    done
+    rows=$(ROOT_DIR=$work/catalog "$archive" "$@" | wc -l)
+  }
+  ask events 0 0 format=csv
+  empty=$best
+  ask events last=3600 lane=PI-PL-W1 format=csv
+  lane=$best lane_rows=$((rows - 1))
+  ask stats "$day" $((day + 86399)) by=hour format=csv
+  stats=$best
+  ask events "$day" $((day + 86399)) format=csv
+  csv=$best day_rows=$((rows - 1))
+  rate=$(echo "$day_rows $csv" | awk '{ printf "%.0f", $1 / $2 * 1000 }')
+  echo "questions of $count events: empty answer $empty ms;" \
+    "events last=3600 lane=PI-PL-W1 $lane ms ($lane_rows events);" \
+    "stats by=hour over one day $stats ms;" \
+    "events of one day as CSV $csv ms ($day_rows events, $rate rows/s)"
+  echo "bench-archive: events last=3600 one lane $lane ms (target <= 50);" \
+    "stats by=hour one day $stats ms (target <= 300);" \
+    "CSV of one day $rate rows/s (target >= 500000)"
+fi
