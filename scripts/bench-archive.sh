@@ -165,36 +165,43 @@ if [[ " $parts " == *" catalog "* ]]; then
     "$(echo "$bytes $count" | awk '{ printf "%.0f", $1 / $2 }') bytes per event"
 
   # Runs the question that follows 5 times, its answer to /dev/null; sets
-  # best (ms, the shortest run) and rows (lines of the answer, header
-  # included).
+  # best (ms, the shortest run's wall time), cpu (ms, the least user and
+  # system time of a run, which a busy machine inflates less) and rows
+  # (lines of the answer, header included).
   ask() {
     local run start status=0
-    best=
+    best=1e9 cpu=1e9
     for run in 1 2 3 4 5; do
       start=$EPOCHREALTIME
-      ROOT_DIR=$work/catalog "$archive" "$@" >/dev/null || status=$?
+      ROOT_DIR=$work/catalog /usr/bin/time -f "%U %S" -o "$work/time" \
+        "$archive" "$@" >/dev/null || status=$?
       [ "$status" -eq 0 ] || {
         echo "bench-archive: $*: status $status"
         exit 1
       }
-      best=$(echo "$start $EPOCHREALTIME ${best:-1e9}" |
+      best=$(echo "$start $EPOCHREALTIME $best" |
         awk '{ t = ($2 - $1) * 1000; printf "%.1f", t < $3 ? t : $3 }')
+      cpu=$(echo "$(cat "$work/time") $cpu" |
+        awk '{ t = ($1 + $2) * 1000; printf "%.0f", t < $3 ? t : $3 }')
     done
     rows=$(ROOT_DIR=$work/catalog "$archive" "$@" | wc -l)
   }
   ask events 0 0 format=csv
-  empty=$best
+  empty="$best ms (cpu $cpu ms)"
   ask events last=3600 lane=PI-PL-W1 format=csv
-  lane=$best lane_rows=$((rows - 1))
+  lane=$best lane_rows=$((rows - 1)) lane_cpu=$cpu
   ask stats "$day" $((day + 86399)) by=hour format=csv
-  stats=$best
+  stats=$best stats_cpu=$cpu
   ask events "$day" $((day + 86399)) format=csv
-  csv=$best day_rows=$((rows - 1))
+  csv=$best day_rows=$((rows - 1)) csv_cpu=$cpu
   rate=$(echo "$day_rows $csv" | awk '{ printf "%.0f", $1 / $2 * 1000 }')
-  echo "questions of $count events: empty answer $empty ms;" \
-    "events last=3600 lane=PI-PL-W1 $lane ms ($lane_rows events);" \
-    "stats by=hour over one day $stats ms;" \
-    "events of one day as CSV $csv ms ($day_rows events, $rate rows/s)"
+  echo "questions of $count events, best of 5 (wall, then cpu):" \
+    "empty answer $empty;" \
+    "events last=3600 lane=PI-PL-W1 $lane ms (cpu $lane_cpu ms," \
+    "$lane_rows events);" \
+    "stats by=hour over one day $stats ms (cpu $stats_cpu ms);" \
+    "events of one day as CSV $csv ms (cpu $csv_cpu ms, $day_rows events," \
+    "$rate rows/s)"
   echo "bench-archive: events last=3600 one lane $lane ms (target <= 50);" \
     "stats by=hour one day $stats ms (target <= 300);" \
     "CSV of one day $rate rows/s (target >= 500000)"

@@ -53,8 +53,14 @@ std::string _T_rank(int aPercent) {
   return "(n * " + std::to_string(aPercent) + " + 99) / 100";
 }
 
-// The query: the selected events with their keys (k1, k2), each ranked by
-// speed and by gvw within its group, then one row per group.
+// The query. f: the selected events with their keys (k1, k2); sh: how many
+// events of each group have each speed, so that g (the groups) and the
+// speed percentiles (sp) come from a small table. The weight's percentile
+// (gp) takes two steps, since weights are nearly all distinct: how many
+// events of each group are in each band of 256 (gb, gbc), the band that
+// holds the rank (t), then the rank among the events of that band. No
+// step sorts the events more than once by weight, nor keeps them in
+// memory.
 std::string _T_sql(const std::vector<stats_group>& aGroups,
                    const query_where& aWhere) {
   std::string keys;
@@ -69,27 +75,38 @@ std::string _T_sql(const std::vector<stats_group>& aGroups,
     show.replace(show.find("%s"), 2, key);
     shown += show + ", ";
   }
-  return "WITH f AS (SELECT " + keyed +
+  const std::string k = keys;
+  const std::string r95 = _T_rank(95);
+  return "WITH f AS NOT MATERIALIZED (SELECT " + keyed +
          "speed, gvw, violations <> '[]' AS v FROM events" + aWhere.sql_ +
-         "), r AS (SELECT " + keys +
-         ", speed, gvw, v, count(*) OVER w AS n, "
-         "row_number() OVER (w ORDER BY speed) AS rs, "
-         "row_number() OVER (w ORDER BY gvw) AS rg "
-         "FROM f WINDOW w AS (PARTITION BY " +
-         keys + ")) SELECT " + shown +
-         "count(*), round(avg(speed), 1), "
-         "max(CASE WHEN rs = " +
-         _T_rank(50) +
-         " THEN speed END), "
-         "max(CASE WHEN rs = " +
-         _T_rank(85) +
-         " THEN speed END), "
-         "round(avg(gvw), 1), "
-         "max(CASE WHEN rg = " +
-         _T_rank(95) +
-         " THEN gvw END), "
-         "round(avg(v), 3) FROM r GROUP BY " +
-         keys + " ORDER BY " + keys;
+         "), sh AS (SELECT " + k +
+         ", speed, count(*) AS m, total(gvw) AS gs, total(v) AS vs FROM f "
+         "GROUP BY " +
+         k + ", speed), g AS (SELECT " + k +
+         ", sum(m) AS n, total(speed * m) AS ss, total(gs) AS gs, "
+         "total(vs) AS vs FROM sh GROUP BY " +
+         k + "), sc AS (SELECT " + k + ", speed, sum(m) OVER (PARTITION BY " +
+         k +
+         " ORDER BY speed ROWS UNBOUNDED PRECEDING) AS c FROM sh), "
+         "sp AS (SELECT " +
+         k + ", min(CASE WHEN c >= " + _T_rank(50) +
+         " THEN speed END) AS median, min(CASE WHEN c >= " + _T_rank(85) +
+         " THEN speed END) AS p85 FROM sc JOIN g USING (" + k + ") GROUP BY " +
+         k + "), gb AS (SELECT " + k +
+         ", gvw / 256 AS b, count(*) AS m FROM f GROUP BY " + k +
+         ", b), gbc AS (SELECT " + k + ", b, m, sum(m) OVER (PARTITION BY " +
+         k +
+         " ORDER BY b ROWS UNBOUNDED PRECEDING) AS c FROM gb), "
+         "t AS MATERIALIZED (SELECT " +
+         k + ", b, " + r95 + " - (c - m) AS rr FROM gbc JOIN g USING (" + k +
+         ") WHERE c >= " + r95 + " AND c - m < " + r95 + "), gp AS (SELECT " +
+         k + ", gvw FROM (SELECT " + k +
+         ", gvw, rr, row_number() OVER (PARTITION BY " + k +
+         " ORDER BY gvw) AS i FROM f JOIN t USING (" + k +
+         ") WHERE gvw / 256 = b) WHERE i = rr) SELECT " + shown +
+         "n, round(ss / n, 1), median, p85, round(gs / n, 1), gvw, "
+         "round(vs / n, 3) FROM g JOIN sp USING (" +
+         k + ") JOIN gp USING (" + k + ") ORDER BY " + k;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // the same events. Writes rows through catalog_rows, 20,000 events per
 // transaction. Status 0 when done, 64 on bad arguments, 70 on a failure
 // (logged).
+#include <google/protobuf/util/time_util.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -152,7 +154,11 @@ int _T_fill(const std::string& aPath, uint64_t aCount, int64_t aLast) {
   for (uint64_t i = 0; i < aCount; ++i) {
     const record::EventRecord made =
         events.make(i, at / 1000000000, static_cast<int32_t>(at % 1000000000));
-    rows.put(_T_dir(made), made, "2026-01-01T00:00:00Z");
+    // Complete a second after the event.
+    google::protobuf::Timestamp completed = made.event().timestamp();
+    completed.set_seconds(completed.seconds() + 1);
+    rows.put(_T_dir(made), made,
+             google::protobuf::util::TimeUtil::ToString(completed));
     if ((i + 1) % kPerTransaction == 0) db.exec("COMMIT; BEGIN");
     at += walk.gap();
   }
