@@ -1,5 +1,8 @@
 #include "archive/archive_engine.h"
 
+#include <unistd.h>
+
+#include <csignal>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -8,6 +11,8 @@
 
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
+#include "archive/catalog/event_query.h"
+#include "archive/catalog/stats_query.h"
 #include "archive/catalog_feed.h"
 #include "archive/catalog_rebuild.h"
 #include "archive/root_lock.h"
@@ -104,24 +109,75 @@ cli_response _T_verify(const cli_request& aRequest) {
   return cli_response(Verify__Run(rootPath, stdout), "", "");
 }
 
+// "events" and "stats": aName's arguments read by aParse, its answer from
+// the catalog written by aRun to standard output, as a table on a terminal
+// and as CSV elsewhere unless format= says otherwise.
+template <typename options_t>
+cli_response _T_ask(const cli_request& aRequest, const char* aName,
+                    bool (*aParse)(const std::vector<std::string>&, int64_t,
+                                   query_format, options_t*, std::string*),
+                    uint64_t (*aRun)(const catalog_db&, const options_t&,
+                                     query_out&)) {
+  options_t options;
+  std::string problem;
+  const std::vector<std::string> args(aRequest.args_.begin() + 1,
+                                      aRequest.args_.end());
+  const query_format format =
+      isatty(STDOUT_FILENO) ? query_format::kTable : query_format::kCsv;
+  if (!aParse(args, static_cast<int64_t>(time(nullptr)), format, &options,
+              &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
+    throw external_error();
+  }
+  std::string rootPath;
+  if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
+  catalog_db db;
+  if (!db.open(rootPath + "/" + kCatalogName, catalog_db::access::read)) {
+    return cli_response::fail_internal("", "");
+  }
+  // A reader that goes away is then a write that fails, logged, rather
+  // than an end without a word.
+  signal(SIGPIPE, SIG_IGN);
+  query_out out(stdout);
+  const uint64_t rows = aRun(db, options, out);
+  out.flush();
+  LOG_WRITE(LOG_INFO, "done: %s <%s> (rows:%llu)", aName, db.path().c_str(),
+            static_cast<unsigned long long>(rows));
+  return cli_response::done("", "");
+}
+
+cli_response _T_events(const cli_request& aRequest) {
+  return _T_ask(aRequest, "events", QueryOptions__ParseEvents, EventQuery__Run);
+}
+
+cli_response _T_stats(const cli_request& aRequest) {
+  return _T_ask(aRequest, "stats", QueryOptions__ParseStats, StatsQuery__Run);
+}
+
 }  // namespace
 
 std::string archive_engine::usage() {
   const char* const options =
       " [lane=NAME]... [plate=TEXT [distance=N]] [page=N] [parallel=N]"
       " [deadline=SECONDS] [refresh=1]\n";
+  const char* const filters =
+      " [lane=NAME]... [plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N]"
+      " [min-speed=N] [violations=1]";
+  const char* const format = " [format=csv|jsonl|table]\n";
   return std::string("orvim-archive sync <min-ts> <max-ts>") + options +
          "orvim-archive sync last=SECONDS" + options +
-         "orvim-archive verify\n"
-         "orvim-archive catalog\n";
+         "orvim-archive verify\n" +
+         "orvim-archive events (<min-ts> <max-ts> | last=SECONDS)" + filters +
+         " [order=time|gvw] [limit=N]" + format +
+         "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
+         " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n";
 }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
-      {"catalog", _T_catalog},
-      {"sync", _T_sync},
-      {"verify", _T_verify},
+      {"catalog", _T_catalog}, {"sync", _T_sync},   {"verify", _T_verify},
+      {"events", _T_events},   {"stats", _T_stats},
   };
   try {
     const auto action = aRequest.args_.empty()

@@ -9,9 +9,10 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// Answers "sync <min-ts> <max-ts> [options]", "sync last=SECONDS [options]"
-// "verify" and "catalog". The action table it builds on the first call is
-// shared and never changes. One command at a time.
+// Answers "sync <min-ts> <max-ts> [options]", "sync last=SECONDS [options]",
+// "verify", "catalog", and the catalog's questions "events" and "stats". The
+// action table it builds on the first call is shared and never changes. One
+// command at a time.
 class archive_engine : public cli_engine_like {
  public:
   archive_engine() = default;

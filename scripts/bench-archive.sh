@@ -8,23 +8,37 @@
 #     its request record), with the default page and with page=10000;
 #  c. peak RSS of a sync of a window of 100,000 small events (no pictures)
 #     against one of 1,000;
-#  d. what flushing each event to stable storage costs: the latency-bound
+#  d. the catalog's questions over 1,000,000 synthetic events filled through
+#     the catalog's own rows (tools/catalog-fill; no station, no tree): the
+#     fill, the size per event, a question with an empty answer (what any
+#     question costs), "events last=3600" of one lane, "stats by=hour" over
+#     one day, and "events" of a whole day as CSV to /dev/null. A question's
+#     time is the best of 5 runs, wall clock;
+#  e. what flushing each event to stable storage costs: the latency-bound
 #     sync of a. with parallel=4 on a real ext4 file system (a file made
 #     here, loop-mounted), against the same program with its flushes turned
 #     into no-ops by a preloaded library (tests/support/skip_syncs.c); the
 #     best of two runs each, taken in turns. Needs root to mount, and
-#     mkfs.ext4 (e2fsprogs); skipped without them.
-# Prints one line per measurement and a summary line. It measures and
-# asserts nothing; single runs on a loaded machine spread widely, so the
+#     mkfs.ext4 (e2fsprogs); skipped without them;
+#  f. the records of 100,000 events (no pictures, synced into a root of
+#     their own with the flushes skipped as in e.): "catalog" rebuilding
+#     their catalog, and one question answered the hand-written way (jq
+#     over every record.json) and by "events", side by side.
+# Prints one line per measurement and a summary line per part. It measures
+# and asserts nothing; single runs on a loaded machine spread widely, so the
 # load is printed first.
-# Usage: scripts/bench-archive.sh [build-dir]
+# Usage: scripts/bench-archive.sh [build-dir] [sync|catalog|flush|records]...
+#   sync runs a to c only, catalog d, flush e, records f; all by default.
 #   ORVIM_ARCHIVE names another orvim-archive to measure (default: the
-#   build's).
+#   build's). ORVIM_BENCH_EVENTS changes the catalog's size.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+parts=${*:2}
+parts=${parts:-sync catalog flush records}
 archive=${ORVIM_ARCHIVE:-$build/archive/orvim-archive}
 sim=$build/tools/station-sim/orvim-station-sim
+fill=$build/tools/catalog-fill/catalog-fill
 skip_syncs=$build/tests/support/liborvim_skip_syncs.so
 work=$(mktemp -d)
 sim_pid=
@@ -69,9 +83,14 @@ stop_sim() {
   sim_pid=
 }
 
-# Unmounts the file system of d., if it is mounted.
+# Unmounts the file system of e., if it is mounted.
 unmount_disk() {
   if mountpoint -q "$work/ext4" 2>/dev/null; then umount "$work/ext4"; fi
+}
+
+# Prints the least of the numbers given.
+least() {
+  printf '%s\n' "$@" | sort -g | head -n 1
 }
 
 # Runs "orvim-archive sync" with the root $1 and the arguments that follow;
@@ -98,14 +117,10 @@ calls() {
     true
 }
 
-# Prints the least of the numbers given.
-least() {
-  printf '%s\n' "$@" | sort -g | head -n 1
-}
-
 export JOTRA_LOG_FILE=$work/log
 echo "bench-archive: load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 
+if [[ " $parts " == *" sync "* ]]; then
 # a. Latency-bound: one event a second.
 start_sim --generate 200 --seed 1 --window "$start:$((start + 200))" \
   --image-size 65536 --image-delay-ms 50
@@ -149,9 +164,75 @@ stop_sim
 ratio=$(echo "${peak[100000]} ${peak[1000]}" | awk '{ printf "%.2f", $1 / $2 }')
 echo "${line%,} (ratio $ratio)"
 
-# d. The cost of the flushes, on ext4 in a file of 1 GiB, loop-mounted.
+echo "bench-archive: parallel=4 / parallel=1 = $speedup (target >= 3.2);" \
+  "sync again ${rerun_wall[500]} s with ${rerun_events[500]} events calls" \
+  "(page=10000: ${rerun_wall[10000]} s, ${rerun_events[10000]});" \
+  "peak RSS 100,000 / 1,000 events = $ratio (target <= 1.2)"
+fi
+
+# d. The catalog's questions.
+if [[ " $parts " == *" catalog "* ]]; then
+  count=${ORVIM_BENCH_EVENTS:-1000000}
+  # The catalog ends now, so that last= asks about its last hour; the day
+  # asked about is the last whole UTC day before now.
+  now=$(date +%s)
+  day=$(((now / 86400 - 1) * 86400))
+  mkdir -p "$work/catalog"
+  began=$EPOCHREALTIME
+  "$fill" "$work/catalog/catalog.sqlite" "$count" "$now"
+  seconds=$(echo "$began $EPOCHREALTIME" | awk '{ printf "%.1f", $2 - $1 }')
+  bytes=$(stat -c %s "$work/catalog/catalog.sqlite")
+  echo "catalog of $count synthetic events: filled in $seconds s" \
+    "($(echo "$count $seconds" | awk '{ printf "%.0f", $1 / $2 }') events/s)," \
+    "$(echo "$bytes $count" | awk '{ printf "%.0f", $1 / $2 }') bytes per event"
+
+  # Runs the question that follows 5 times, its answer to /dev/null; sets
+  # best (ms, the shortest run's wall time), cpu (ms, the least user and
+  # system time of a run, which a busy machine inflates less) and rows
+  # (lines of the answer, header included).
+  ask() {
+    local run start status=0
+    best=1e9 cpu=1e9
+    for run in 1 2 3 4 5; do
+      start=$EPOCHREALTIME
+      ROOT_DIR=$work/catalog /usr/bin/time -f "%U %S" -o "$work/time" \
+        "$archive" "$@" >/dev/null || status=$?
+      [ "$status" -eq 0 ] || {
+        echo "bench-archive: $*: status $status"
+        exit 1
+      }
+      best=$(echo "$start $EPOCHREALTIME $best" |
+        awk '{ t = ($2 - $1) * 1000; printf "%.1f", t < $3 ? t : $3 }')
+      cpu=$(echo "$(cat "$work/time") $cpu" |
+        awk '{ t = ($1 + $2) * 1000; printf "%.0f", t < $3 ? t : $3 }')
+    done
+    rows=$(ROOT_DIR=$work/catalog "$archive" "$@" | wc -l)
+  }
+  ask events 0 0 format=csv
+  empty="$best ms (cpu $cpu ms)"
+  ask events last=3600 lane=PI-PL-W1 format=csv
+  lane=$best lane_rows=$((rows - 1)) lane_cpu=$cpu
+  ask stats "$day" $((day + 86399)) by=hour format=csv
+  stats=$best stats_cpu=$cpu
+  ask events "$day" $((day + 86399)) format=csv
+  csv=$best day_rows=$((rows - 1)) csv_cpu=$cpu
+  rate=$(echo "$day_rows $csv" | awk '{ printf "%.0f", $1 / $2 * 1000 }')
+  echo "questions of $count events, best of 5 (wall, then cpu):" \
+    "empty answer $empty;" \
+    "events last=3600 lane=PI-PL-W1 $lane ms (cpu $lane_cpu ms," \
+    "$lane_rows events);" \
+    "stats by=hour over one day $stats ms (cpu $stats_cpu ms);" \
+    "events of one day as CSV $csv ms (cpu $csv_cpu ms, $day_rows events," \
+    "$rate rows/s)"
+  echo "bench-archive: events last=3600 one lane $lane ms (target <= 50);" \
+    "stats by=hour one day $stats ms (target <= 300);" \
+    "CSV of one day $rate rows/s (target >= 500000)"
+fi
+
+# e. The cost of the flushes, on ext4 in a file of 1 GiB, loop-mounted.
 cost=skipped
-if [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null; then
+if [[ " $parts " == *" flush "* ]] && [ "$(id -u)" = 0 ] &&
+  command -v mkfs.ext4 >/dev/null; then
   [ -f "$skip_syncs" ] ||
     cmake --build "$build" --target orvim_skip_syncs >/dev/null
   truncate -s 1G "$work/ext4.img"
@@ -180,8 +261,44 @@ if [ "$(id -u)" = 0 ] && command -v mkfs.ext4 >/dev/null; then
     "ratio $flush_ratio, cost $cost % of the run"
 fi
 
-echo "bench-archive: parallel=4 / parallel=1 = $speedup (target >= 3.2);" \
-  "sync again ${rerun_wall[500]} s with ${rerun_events[500]} events calls" \
-  "(page=10000: ${rerun_wall[10000]} s, ${rerun_events[10000]});" \
-  "peak RSS 100,000 / 1,000 events = $ratio (target <= 1.2);" \
-  "flush cost $cost % (target <= 10 %)"
+if [[ " $parts " == *" flush "* ]]; then
+  echo "bench-archive: flush cost $cost % (target <= 10 %)"
+fi
+
+# f. The records of 100,000 events: the catalog made again from them, and a
+# question answered by jq over them and by the catalog.
+if [[ " $parts " == *" records "* ]]; then
+  [ -f "$skip_syncs" ] ||
+    cmake --build "$build" --target orvim_skip_syncs >/dev/null
+  count=100000
+  [ -f "$work/small-$count.json" ] || scenario_small $count
+  start_sim --scenario "$work/small-$count.json"
+  LD_PRELOAD=$skip_syncs archive_sync "$work/records" "$start" \
+    $((start + count - 1)) parallel=8
+  stop_sim
+  began=$EPOCHREALTIME
+  ROOT_DIR=$work/records "$archive" catalog >"$work/out"
+  seconds=$(echo "$began $EPOCHREALTIME" | awk '{ printf "%.2f", $2 - $1 }')
+  echo "catalog rebuilt from $count records in $seconds s" \
+    "($(echo "$count $seconds" | awk '{ printf "%.0f", $1 / $2 }') events/s):" \
+    "$(cat "$work/out")"
+  # One plate, asked both ways; both must find the one event.
+  plate=WX04321
+  began=$EPOCHREALTIME
+  by_jq=$(find "$work/records" -name record.json -print0 |
+    xargs -0 jq -r "select(.event.vrp == \"$plate\") | .event.event_id")
+  jq_seconds=$(echo "$began $EPOCHREALTIME" | awk '{ printf "%.2f", $2 - $1 }')
+  began=$EPOCHREALTIME
+  by_events=$(ROOT_DIR=$work/records "$archive" events "$start" \
+    $((start + count)) plate=$plate format=csv | tail -n +2 | cut -d, -f2)
+  events_seconds=$(echo "$began $EPOCHREALTIME" |
+    awk '{ printf "%.3f", $2 - $1 }')
+  [ "$by_jq" = "$by_events" ] || {
+    echo "bench-archive: jq found '$by_jq', events found '$by_events'"
+    exit 1
+  }
+  echo "plate=$plate over $count events: jq over the records $jq_seconds s," \
+    "orvim-archive events $events_seconds s (both found event $by_events)"
+  echo "bench-archive: catalog rebuild $(echo "$count $seconds" |
+    awk '{ printf "%.0f", $1 / $2 }') events/s (target >= 20000)"
+fi

@@ -213,8 +213,7 @@ TEST_F(ArchiveTest, AFailedFlushLeavesTheEventIncomplete) {
        {}},
       {"fsync",
        "fail: fsync <" + dir + "> (Input/output error)",
-       {"event.json", "id_e1_type_0.jpeg", "id_e1_type_1.jpeg",
-        "record.json"}},
+       {"event.json", "id_e1_type_0.jpeg", "id_e1_type_1.jpeg", "record.json"}},
   };
   // The catalog is made before the disk fails, so that only the event's
   // files meet the failure.

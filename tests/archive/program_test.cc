@@ -15,6 +15,12 @@ const char kUsage[] =
     "orvim-archive sync last=SECONDS [lane=NAME]... [plate=TEXT "
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1]\n"
     "orvim-archive verify\n"
+    "orvim-archive events (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
+    "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
+    "[violations=1] [order=time|gvw] [limit=N] [format=csv|jsonl|table]\n"
+    "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
+    "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
+    "[violations=1] by=hour|day|lane|class[,...] [format=csv|jsonl|table]\n"
     "orvim-archive catalog\n";
 
 TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {

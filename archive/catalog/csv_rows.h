@@ -1,0 +1,20 @@
+// An answer as CSV (RFC 4180, its lines ended by a line feed): a header
+// row of the column names, then one record per row. A field is quoted when
+// it holds a comma, a quote, a carriage return or a line feed, its quotes
+// doubled; a missing value is an empty field.
+#ifndef ORVIM_ARCHIVE_CATALOG_CSV_ROWS_H_
+#define ORVIM_ARCHIVE_CATALOG_CSV_ROWS_H_
+
+#include <memory>
+#include <vector>
+
+#include "archive/catalog/row_writer.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+std::unique_ptr<row_writer_like> CsvRows__Make(
+    const std::vector<answer_column>& aColumns, query_out& aOut);
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_CATALOG_CSV_ROWS_H_

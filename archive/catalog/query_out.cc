@@ -1,0 +1,24 @@
+#include "archive/catalog/query_out.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/errors.h"
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+void query_out::write(std::string_view aText) {
+  if (fwrite(aText.data(), 1, aText.size(), file_) != aText.size()) fail();
+}
+
+void query_out::flush() {
+  if (fflush(file_) != 0) fail();
+}
+
+void query_out::fail() {
+  LOG_WRITE(LOG_ERROR, "fail: fwrite <stdout> (%s)", strerror(errno));
+  throw internal_error();
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

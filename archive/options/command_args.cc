@@ -1,0 +1,141 @@
+#include "archive/options/command_args.h"
+
+#include <cstddef>
+#include <limits>
+
+namespace Ostrel::Support {
+
+// Defined by the command-line framework, deliberately not in its header.
+void Cli__DecodeParams(
+    cli_params_t& aCliParams,
+    const std::vector<std::string>::const_iterator& aCliArgsBegin,
+    const std::vector<std::string>::const_iterator& aCliArgsEnd);
+
+}  // namespace Ostrel::Support
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace {
+
+constexpr uint64_t kMaxSeconds = std::numeric_limits<int64_t>::max();
+
+// Reads aText as a whole decimal number in [aMin, aMax] into *aValue.
+bool _T_number(const std::string& aText, uint64_t aMin, uint64_t aMax,
+               uint64_t* aValue) {
+  if (aText.empty()) return false;
+  uint64_t value = 0;
+  for (const char c : aText) {
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (aMax - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  if (value < aMin) return false;
+  *aValue = value;
+  return true;
+}
+
+}  // namespace
+
+bool command_args::read(const std::vector<std::string>& aArgs,
+                        const std::set<std::string>& aKnown,
+                        const std::set<std::string>& aRepeatable,
+                        std::string* aProblem) {
+  size_t positional = 0;
+  while (positional < aArgs.size() &&
+         aArgs[positional].find('=') == std::string::npos) {
+    ++positional;
+  }
+  positional_.assign(aArgs.begin(),
+                     aArgs.begin() + static_cast<ptrdiff_t>(positional));
+  params_.clear();
+  Cli__DecodeParams(params_,
+                    aArgs.cbegin() + static_cast<ptrdiff_t>(positional),
+                    aArgs.cend());
+  for (const auto& [name, values] : params_) {
+    if (aKnown.count(name) == 0) {
+      *aProblem = "unknown option " + name;
+      return false;
+    }
+    if (values.size() > 1 && aRepeatable.count(name) == 0) {
+      *aProblem = "repeated option " + name;
+      return false;
+    }
+    for (const std::string& value : values) {
+      if (value.empty()) {
+        *aProblem = "empty value of " + name;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::vector<std::string> command_args::values(const std::string& aName) const {
+  const auto row = params_.find(aName);
+  return row == params_.end()
+             ? std::vector<std::string>()
+             : std::vector<std::string>(row->second.begin(), row->second.end());
+}
+
+bool command_args::numbers(const std::string& aName, uint64_t aMin,
+                           uint64_t aMax, std::vector<uint64_t>* aValues,
+                           std::string* aProblem) const {
+  std::vector<uint64_t> read;
+  for (const std::string& text : values(aName)) {
+    uint64_t value = 0;
+    if (!_T_number(text, aMin, aMax, &value)) {
+      *aProblem = "bad value of " + aName;
+      return false;
+    }
+    read.push_back(value);
+  }
+  *aValues = std::move(read);
+  return true;
+}
+
+bool command_args::number(const std::string& aName, uint64_t aMin,
+                          uint64_t aMax, std::optional<uint64_t>* aValue,
+                          std::string* aProblem) const {
+  std::vector<uint64_t> read;
+  if (!numbers(aName, aMin, aMax, &read, aProblem)) return false;
+  if (!read.empty()) *aValue = read.front();
+  return true;
+}
+
+bool command_args::window(int64_t aNow, int64_t* aFrom, int64_t* aTo,
+                          std::string* aProblem) const {
+  std::optional<uint64_t> last;
+  if (!number("last", 1, kMaxSeconds, &last, aProblem)) return false;
+  if (last) {
+    if (!positional_.empty()) {
+      *aProblem = "last= together with bounds";
+      return false;
+    }
+    *aTo = aNow;
+    *aFrom = static_cast<uint64_t>(aNow) > *last
+                 ? aNow - static_cast<int64_t>(*last)
+                 : 0;
+    return true;
+  }
+  if (positional_.size() != 2) {
+    *aProblem = "neither two bounds nor last=";
+    return false;
+  }
+  uint64_t from = 0;
+  uint64_t to = 0;
+  if (!_T_number(positional_[0], 0, kMaxSeconds, &from) ||
+      !_T_number(positional_[1], 0, kMaxSeconds, &to)) {
+    *aProblem = "bad bound";
+    return false;
+  }
+  if (from > to) {
+    *aProblem = "min-ts after max-ts";
+    return false;
+  }
+  *aFrom = static_cast<int64_t>(from);
+  *aTo = static_cast<int64_t>(to);
+  return true;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive
