@@ -83,14 +83,22 @@ cli_response _T_sync(const cli_request& aRequest) {
   return cli_response(run.run(channel), "", "");
 }
 
-// "catalog", which takes no argument: the catalog made again from the tree.
-cli_response _T_catalog(const cli_request& aRequest) {
+// The root of a command that takes no argument, named aName: throws
+// external_error (logged) when an argument is given or ROOT_DIR is not
+// usable.
+std::string _T_root_only(const cli_request& aRequest, const char* aName) {
   if (aRequest.args_.size() != 1) {
-    LOG_WRITE(LOG_ERROR, "fail: parse <catalog> (an argument given)");
+    LOG_WRITE(LOG_ERROR, "fail: parse <%s> (an argument given)", aName);
     throw external_error();
   }
   std::string rootPath;
   if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
+  return rootPath;
+}
+
+// "catalog", which takes no argument: the catalog made again from the tree.
+cli_response _T_catalog(const cli_request& aRequest) {
+  const std::string rootPath = _T_root_only(aRequest, "catalog");
   archive_root root;
   if (!root.open(rootPath)) return cli_response::fail_internal("", "");
   root_lock lock;
@@ -100,13 +108,8 @@ cli_response _T_catalog(const cli_request& aRequest) {
 
 // "verify", which takes no argument.
 cli_response _T_verify(const cli_request& aRequest) {
-  if (aRequest.args_.size() != 1) {
-    LOG_WRITE(LOG_ERROR, "fail: parse <verify> (an argument given)");
-    throw external_error();
-  }
-  std::string rootPath;
-  if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
-  return cli_response(Verify__Run(rootPath, stdout), "", "");
+  return cli_response(Verify__Run(_T_root_only(aRequest, "verify"), stdout), "",
+                      "");
 }
 
 // "events" and "stats": aName's arguments read by aParse, its answer from
