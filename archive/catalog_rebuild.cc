@@ -14,8 +14,10 @@
 #include "archive/catalog/catalog_station.h"
 #include "archive/event_dirs.h"
 #include "archive/event_record_file.h"
+#include "archive/record/event_record.h"
 #include "core/errors.h"
 #include "log/log.h"
+#include "src/kelto/event_paths.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -54,6 +56,49 @@ struct rebuild_counts {
   unsigned long long unreadable_ = 0;
 };
 
+// Records are parsed this many at a time: the JSON parser's set-up costs
+// more than a small record's parsing.
+constexpr size_t kBatch = 128;
+
+// The complete events read for one batch: their directories, the times
+// they became complete and their records' texts.
+struct record_batch {
+  std::vector<std::string> dirs_;
+  std::vector<std::string> completed_at_;
+  std::vector<std::string> texts_;
+};
+
+// Writes the rows of the records of aBatch into aRows, parsed together, or
+// one by one when that fails, to tell the unreadable ones; empties aBatch.
+void _T_put_batch(catalog_rows& aRows, record_batch* aBatch,
+                  rebuild_counts* aCounts) {
+  std::vector<orvim::archive::EventRecord> records;
+  std::string problem;
+  bool together = EventRecord__ParseMany(aBatch->texts_, &records, &problem);
+  for (size_t i = 0; together && i < records.size(); ++i) {
+    together = Wim::EventPaths__DirName(records[i].event()) == aBatch->dirs_[i];
+  }
+  for (size_t i = 0; i < aBatch->dirs_.size(); ++i) {
+    const std::string& dir = aBatch->dirs_[i];
+    orvim::archive::EventRecord one;
+    if (!together) {
+      if (!EventRecord__Parse(aBatch->texts_[i], &one, &problem)) {
+        LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (%s)", dir.c_str(),
+                  kRecordFileName, problem.c_str());
+        ++aCounts->unreadable_;
+        continue;
+      }
+      if (!EventRecordFile__Check(dir, one)) {
+        ++aCounts->unreadable_;
+        continue;
+      }
+    }
+    aRows.put(dir, together ? records[i] : one, aBatch->completed_at_[i]);
+    ++aCounts->catalogued_;
+  }
+  *aBatch = record_batch();
+}
+
 // Fills the empty catalog aDb with the rows of every complete event of the
 // root aRoot, open as aRootFd.
 void _T_fill(const catalog_db& aDb, const std::string& aRoot, int aRootFd,
@@ -70,15 +115,18 @@ void _T_fill(const catalog_db& aDb, const std::string& aRoot, int aRootFd,
   }
   catalog_rows rows(aDb);
   aDb.exec("BEGIN");
+  record_batch batch;
   for (const std::string& name : names) {
     if (!EventDirs__IsName(name)) continue;
     ++aCounts->events_;
-    orvim::archive::EventRecord record;
+    std::string text;
     std::string completedAt;
-    switch (EventRecordFile__Read(aRootFd, name, &record, &completedAt)) {
+    switch (EventRecordFile__ReadText(aRootFd, name, &text, &completedAt)) {
       case record_file::read:
-        rows.put(name, record, completedAt);
-        ++aCounts->catalogued_;
+        batch.dirs_.push_back(name);
+        batch.completed_at_.push_back(std::move(completedAt));
+        batch.texts_.push_back(std::move(text));
+        if (batch.dirs_.size() == kBatch) _T_put_batch(rows, &batch, aCounts);
         break;
       case record_file::missing:
         ++aCounts->norecord_;
@@ -90,6 +138,7 @@ void _T_fill(const catalog_db& aDb, const std::string& aRoot, int aRootFd,
         break;
     }
   }
+  _T_put_batch(rows, &batch, aCounts);
   aDb.exec("COMMIT");
 }
 

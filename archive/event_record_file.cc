@@ -10,6 +10,7 @@
 #include "archive/manifest.h"
 #include "archive/record/event_record.h"
 #include "log/log.h"
+#include "src/kelto/event_paths.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -28,20 +29,19 @@ std::string EventRecordFile__Time(const struct stat& aStat) {
   return google::protobuf::util::TimeUtil::ToString(time);
 }
 
-record_file EventRecordFile__Read(int aRootFd, const std::string& aDir,
-                                  orvim::archive::EventRecord* aRecord,
-                                  std::string* aCompletedAt) {
+record_file EventRecordFile__ReadText(int aRootFd, const std::string& aDir,
+                                      std::string* aText,
+                                      std::string* aCompletedAt) {
   const int dirFd = openat(aRootFd, aDir.c_str(),
                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dirFd < 0) return record_file::incomplete;
   struct stat manifest;
-  std::string text;
   record_file found = record_file::read;
   if (fstatat(dirFd, kManifestName, &manifest, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(manifest.st_mode)) {
     found = record_file::incomplete;
   } else if (!Manifest__ReadFile(dirFd, kRecordFileName, kMaxRecordSize,
-                                 &text)) {
+                                 aText)) {
     if (errno == ENOENT) {
       found = record_file::missing;
     } else {
@@ -50,17 +50,35 @@ record_file EventRecordFile__Read(int aRootFd, const std::string& aDir,
       found = record_file::unreadable;
     }
   } else {
-    std::string problem;
-    if (EventRecord__Parse(text, aRecord, &problem)) {
-      *aCompletedAt = EventRecordFile__Time(manifest);
-    } else {
-      LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (%s)", aDir.c_str(),
-                kRecordFileName, problem.c_str());
-      found = record_file::unreadable;
-    }
+    *aCompletedAt = EventRecordFile__Time(manifest);
   }
   close(dirFd);
   return found;
+}
+
+bool EventRecordFile__Check(const std::string& aDir,
+                            const orvim::archive::EventRecord& aRecord) {
+  if (Wim::EventPaths__DirName(aRecord.event()) == aDir) return true;
+  LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (another event's record)",
+            aDir.c_str(), kRecordFileName);
+  return false;
+}
+
+record_file EventRecordFile__Read(int aRootFd, const std::string& aDir,
+                                  orvim::archive::EventRecord* aRecord,
+                                  std::string* aCompletedAt) {
+  std::string text;
+  const record_file found =
+      EventRecordFile__ReadText(aRootFd, aDir, &text, aCompletedAt);
+  if (found != record_file::read) return found;
+  std::string problem;
+  if (!EventRecord__Parse(text, aRecord, &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (%s)", aDir.c_str(),
+              kRecordFileName, problem.c_str());
+    return record_file::unreadable;
+  }
+  return EventRecordFile__Check(aDir, *aRecord) ? record_file::read
+                                                : record_file::unreadable;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -21,10 +21,22 @@ enum class record_file {
 };
 
 // Reads the record of the event directory aDir of the root open as
-// aRootFd, and the time its manifest was written as RFC 3339 text.
+// aRootFd, and the time its manifest was written as RFC 3339 text. A record
+// whose event is not the directory's (another second or id) is unreadable.
 record_file EventRecordFile__Read(int aRootFd, const std::string& aDir,
                                   orvim::archive::EventRecord* aRecord,
                                   std::string* aCompletedAt);
+
+// Reads as EventRecordFile__Read does, leaving the record as its text in
+// *aText, to be parsed by EventRecordFile__Check or with others.
+record_file EventRecordFile__ReadText(int aRootFd, const std::string& aDir,
+                                      std::string* aText,
+                                      std::string* aCompletedAt);
+
+// True when aRecord, read from the event directory aDir, is that event's;
+// logs "fail: parse <aDir/record.json> (another event's record)" when not.
+bool EventRecordFile__Check(const std::string& aDir,
+                            const orvim::archive::EventRecord& aRecord);
 
 // The modification time of aStat as RFC 3339 text, with its nanoseconds.
 std::string EventRecordFile__Time(const struct stat& aStat);

@@ -70,4 +70,33 @@ bool EventRecord__Parse(const std::string& aText, record::EventRecord* aRecord,
   return true;
 }
 
+bool EventRecord__ParseMany(const std::vector<std::string>& aTexts,
+                            std::vector<record::EventRecord>* aRecords,
+                            std::string* aProblem) {
+  size_t size = 16;
+  for (const std::string& text : aTexts) size += text.size() + 1;
+  std::string batch;
+  batch.reserve(size);
+  batch += "{\"records\":[";
+  for (size_t i = 0; i < aTexts.size(); ++i) {
+    if (i > 0) batch += ',';
+    batch += aTexts[i];
+  }
+  batch += "]}";
+  record::RecordBatch parsed;
+  const auto status = json::JsonStringToMessage(batch, &parsed);
+  if (!status.ok()) {
+    *aProblem = status.ToString();
+    return false;
+  }
+  // A text that holds two records, or none, shows in the count.
+  if (static_cast<size_t>(parsed.records_size()) != aTexts.size()) {
+    *aProblem = "not one record per text";
+    return false;
+  }
+  aRecords->assign(std::make_move_iterator(parsed.mutable_records()->begin()),
+                   std::make_move_iterator(parsed.mutable_records()->end()));
+  return true;
+}
+
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -43,6 +43,15 @@ bool EventRecord__Parse(const std::string& aText,
                         orvim::archive::EventRecord* aRecord,
                         std::string* aProblem);
 
+// Parses the texts aTexts, each one record's, into *aRecords in one pass of
+// the parser, which is much faster than one pass each for many small
+// records. Returns false, with the reason in *aProblem, when any text is
+// not a record or the texts do not make exactly one record each; then
+// parse them one by one to know which. *aRecords is then unspecified.
+bool EventRecord__ParseMany(const std::vector<std::string>& aTexts,
+                            std::vector<orvim::archive::EventRecord>* aRecords,
+                            std::string* aProblem);
+
 }  // namespace Ostrel::Support::Orvim::Archive
 
 #endif  // ORVIM_ARCHIVE_RECORD_EVENT_RECORD_H_

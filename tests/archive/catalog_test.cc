@@ -209,6 +209,36 @@ TEST_F(CatalogTest, RecordAndCatalogGiveBackWhatTheStationSent) {
             "[]|[]|0|0|1048576\n");
   EXPECT_EQ(db.Rows("SELECT count(*), sum(kind = 'OVERVIEW') FROM images"),
             "9|3\n");
+
+  // The catalog's answers give the same back: JSON Lines as the records,
+  // and CSV as Python's own CSV reader reads it.
+  const process_result jsonl = Run({"events", "100", "102", "format=jsonl"});
+  ASSERT_EQ(jsonl.status, 0);
+  const std::vector<std::string> lines = SplitLines(jsonl.out);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const std::string& line : lines) {
+    orvim::archive::EventRecord record;
+    std::string problem;
+    ASSERT_TRUE(Archive::EventRecord__Parse(line, &record, &problem))
+        << problem;
+    const std::string dir =
+        std::to_string(record.event().timestamp().seconds()) + "_" +
+        std::to_string(record.event().event_id());
+    EXPECT_TRUE(MessageDifferencer::Equals(record, FileRecord(dir))) << dir;
+  }
+  const std::string csv = dir_.path() + "/events.csv";
+  ASSERT_EQ(RunWithStdout({"events", "100", "102", "format=csv"}, csv).status,
+            0);
+  const std::string plates = dir_.path() + "/plates";
+  ASSERT_EQ(system(("python3 " ORVIM_CSV_FIELDS " " + csv + " " + plates +
+                    " vrp lane")
+                       .c_str()),
+            0);
+  std::string sent;
+  for (const orvim::sim::Event& e : scenario.events()) {
+    sent += e.event().vrp() + '\0' + e.event().lane() + '\0';
+  }
+  EXPECT_TRUE(ReadFile(plates) == sent) << "CSV does not read back";
 }
 
 TEST_F(CatalogTest, ListsOnlyCompleteEventsAndHealsWithoutAnImageCall) {
@@ -295,6 +325,23 @@ TEST_F(CatalogTest, RebuildEqualsWhatSyncBuiltAndVerifyFindsDisagreement) {
   EXPECT_NE(Dump().find("103_3|"), std::string::npos);
   ExpectRun(Run({"catalog"}),
             "summary: events:5 catalogued:5 norecord:0 unreadable:0\n", 0);
+
+  // A record that is not its event's, or not one record, is left out and
+  // named, and the others are catalogued all the same.
+  const std::string kept = ReadFile(root_ + "/105_5/record.json");
+  const std::string other = ReadFile(root_ + "/101_1/record.json");
+  for (const std::string& spoilt : {other, kept + "," + other, kept + "]"}) {
+    ASSERT_TRUE(WriteFile(root_ + "/105_5/record.json", spoilt));
+    ExpectRun(Run({"catalog"}),
+              "summary: events:5 catalogued:4 norecord:0 unreadable:1\n", 70);
+    EXPECT_EQ(Dump().find("105_5|"), std::string::npos);
+    EXPECT_NE(Dump().find("104_4|"), std::string::npos);
+  }
+  int named = 0;
+  for (const log_line& line : Log()) {
+    named += line.message.rfind("fail: parse <105_5/record.json>", 0) == 0;
+  }
+  EXPECT_EQ(named, 3);
 }
 
 TEST_F(CatalogTest, ACatalogThatCannotBeTrustedStopsSyncBeforeAnyEvent) {
