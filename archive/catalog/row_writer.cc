@@ -25,7 +25,8 @@ std::unique_ptr<row_writer_like> RowWriter__Make(
 void RowWriter__Column(row_writer_like& aWriter, const catalog_statement& aRow,
                        int aColumn, bool aUnsigned) {
   sqlite3_stmt* const stmt = aRow.handle();
-  switch (sqlite3_column_type(stmt, aColumn)) {
+  const int type = sqlite3_column_type(stmt, aColumn);
+  switch (type) {
     case SQLITE_NULL:
       aWriter.cell(cell_kind::kNull, {});
       return;
@@ -44,7 +45,7 @@ void RowWriter__Column(row_writer_like& aWriter, const catalog_statement& aRow,
     default: {
       // A real reads as SQLite writes it: the shortest text of up to 15
       // significant digits that keeps a fraction ("52.0", "0.125").
-      const bool real = sqlite3_column_type(stmt, aColumn) == SQLITE_FLOAT;
+      const bool real = type == SQLITE_FLOAT;
       const unsigned char* text = sqlite3_column_text(stmt, aColumn);
       const int bytes = sqlite3_column_bytes(stmt, aColumn);
       aWriter.cell(real ? cell_kind::kNumber : cell_kind::kText,
