@@ -4,6 +4,7 @@
 
 #include "archive/catalog/catalog_station.h"
 #include "archive/event_record_file.h"
+#include "core/errors.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -31,9 +32,12 @@ void catalog_feed::station(
   const std::lock_guard<std::mutex> lock(mutex_);
   // In the first batch, committed with the first events rather than alone.
   begin();
-  CatalogStation__Put(db_, aInfo,
-                      google::protobuf::util::TimeUtil::ToString(
-                          google::protobuf::util::TimeUtil::GetCurrentTime()));
+  guarded([&] {
+    CatalogStation__Put(
+        db_, aInfo,
+        google::protobuf::util::TimeUtil::ToString(
+            google::protobuf::util::TimeUtil::GetCurrentTime()));
+  });
 }
 
 void catalog_feed::add(const std::string& aDir,
@@ -41,7 +45,7 @@ void catalog_feed::add(const std::string& aDir,
                        const std::string& aCompletedAt) {
   const std::lock_guard<std::mutex> lock(mutex_);
   begin();
-  rows_->put(aDir, aRecord, aCompletedAt);
+  guarded([&] { rows_->put(aDir, aRecord, aCompletedAt); });
   ++batch_size_;
   commitDue();
 }
@@ -67,6 +71,19 @@ void catalog_feed::finish() {
   db_.exec("COMMIT");
   open_batch_ = false;
   batch_size_ = 0;
+}
+
+void catalog_feed::guarded(const std::function<void()>& aWrite) {
+  try {
+    aWrite();
+  } catch (const internal_error&) {
+    // Rows written in part are never committed: the whole batch goes. Its
+    // events are complete on disk, and the next sync heals them.
+    sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    open_batch_ = false;
+    batch_size_ = 0;
+    throw;
+  }
 }
 
 void catalog_feed::begin() {

@@ -10,6 +10,7 @@
 #define ORVIM_ARCHIVE_CATALOG_FEED_H_
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +50,9 @@ class catalog_feed {
   void finish();
 
  private:
+  // Runs aWrite, which writes into the open batch; when it throws, rolls
+  // the batch back and throws again. Holds mutex_.
+  void guarded(const std::function<void()>& aWrite);
   // Opens a batch unless one is open; holds mutex_.
   void begin();
   // Commits when the batch is full or old; holds mutex_.

@@ -277,6 +277,35 @@ TEST_F(CatalogTest, ListsOnlyCompleteEventsAndHealsWithoutAnImageCall) {
   EXPECT_EQ(Run({"verify"}).status, 0);
 }
 
+TEST_F(CatalogTest, RowsWrittenInPartAreNeverCommitted) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 3; ++id) {
+    AddEventWithImages(scenario, id, 100 + static_cast<int64_t>(id), 2);
+  }
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "50", "50"}).status, 0);
+  {
+    // The second event's pictures cannot be written, after its events row.
+    sqlite_connection db(Catalog());
+    ASSERT_EQ(db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON images WHEN "
+                      "NEW.id = 'e2' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                      "END"),
+              SQLITE_OK);
+  }
+  EXPECT_EQ(Run({"sync", "100", "103", "parallel=1"}).status, 70);
+  {
+    sqlite_connection db(Catalog());
+    EXPECT_EQ(db.Rows("SELECT count(*) FROM events WHERE dir = '102_2'"),
+              "0\n");
+    EXPECT_EQ(db.Rows("SELECT count(*) FROM images i LEFT JOIN events e ON "
+                      "e.id = i.event WHERE e.id IS NULL"),
+              "0\n");
+    ASSERT_EQ(db.Exec("DROP TRIGGER refuse"), SQLITE_OK);
+  }
+  EXPECT_EQ(Run({"sync", "100", "103"}).status, 0);
+  EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
 TEST_F(CatalogTest, RebuildEqualsWhatSyncBuiltAndVerifyFindsDisagreement) {
   orvim::sim::Scenario scenario;
   for (uint64_t id = 1; id <= 5; ++id) {
