@@ -3,6 +3,7 @@
 
 #include "archive/archive_engine.h"
 #include "cli/cli.h"
+#include "src/kelto/library_log.h"
 #include "src/program_frame.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,11 @@ int main(int argc, char** argv) {
   return Orvim::ProgramFrame__Run(argc, argv,
                                   cli_response::fail_internal("", ""),
                                   [](const cli_request& aRequest) {
+                                    // Protocol Buffers parses and writes
+                                    // records in every command, with or
+                                    // without a station: its diagnostics
+                                    // go to the log.
+                                    Orvim::Wim::RouteLibraryLogs();
                                     Orvim::Archive::archive_engine engine;
                                     return engine.activate(aRequest);
                                   });

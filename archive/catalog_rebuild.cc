@@ -75,23 +75,16 @@ void _T_put_batch(catalog_rows& aRows, record_batch* aBatch,
   std::vector<orvim::archive::EventRecord> records;
   std::string problem;
   bool together = EventRecord__ParseMany(aBatch->texts_, &records, &problem);
+  // A record that is not its directory's fails the batch, to be named below.
   for (size_t i = 0; together && i < records.size(); ++i) {
     together = Wim::EventPaths__DirName(records[i].event()) == aBatch->dirs_[i];
   }
   for (size_t i = 0; i < aBatch->dirs_.size(); ++i) {
     const std::string& dir = aBatch->dirs_[i];
     orvim::archive::EventRecord one;
-    if (!together) {
-      if (!EventRecord__Parse(aBatch->texts_[i], &one, &problem)) {
-        LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (%s)", dir.c_str(),
-                  kRecordFileName, problem.c_str());
-        ++aCounts->unreadable_;
-        continue;
-      }
-      if (!EventRecordFile__Check(dir, one)) {
-        ++aCounts->unreadable_;
-        continue;
-      }
+    if (!together && !EventRecordFile__Parse(dir, aBatch->texts_[i], &one)) {
+      ++aCounts->unreadable_;
+      continue;
     }
     aRows.put(dir, together ? records[i] : one, aBatch->completed_at_[i]);
     ++aCounts->catalogued_;
@@ -103,14 +96,11 @@ void _T_put_batch(catalog_rows& aRows, record_batch* aBatch,
 // root aRoot, open as aRootFd.
 void _T_fill(const catalog_db& aDb, const std::string& aRoot, int aRootFd,
              rebuild_counts* aCounts) {
-  const int listFd = openat(aRootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  std::unique_ptr<DIR, int (*)(DIR*)> list(
-      listFd < 0 ? nullptr : fdopendir(listFd), closedir);
+  const dir_up_t list = EventDirs__Open(aRootFd, ".", 0);
   std::vector<std::string> names;
   if (!list || !EventDirs__List(list.get(), &names)) {
     LOG_WRITE(LOG_ERROR, "fail: opendir <%s> (%s)", aRoot.c_str(),
               strerror(errno));
-    if (!list && listFd >= 0) close(listFd);
     throw internal_error();
   }
   catalog_rows rows(aDb);

@@ -1,5 +1,8 @@
 #include "archive/event_dirs.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -20,6 +23,18 @@ bool EventDirs__IsName(const std::string& aName) {
   const size_t seconds = aName[0] == '-' ? 1 : 0;
   return _T_is_decimal(aName.substr(seconds, separator - seconds)) &&
          _T_is_decimal(aName.substr(separator + 1));
+}
+
+dir_up_t EventDirs__Open(int aAtFd, const char* aName, int aFlags) {
+  const int fd =
+      openat(aAtFd, aName, O_RDONLY | O_DIRECTORY | O_CLOEXEC | aFlags);
+  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+  if (dir == nullptr && fd >= 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return dir_up_t(dir, closedir);
 }
 
 bool EventDirs__List(DIR* aDir, std::vector<std::string>* aNames) {

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace Ostrel::Support::Orvim::Archive {
 // True when aName is an event directory's name, "<seconds>_<id>": decimal
 // digits, a '-' allowed before the seconds.
 bool EventDirs__IsName(const std::string& aName);
+
+// An open directory stream, closed when it goes.
+using dir_up_t = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// Opens the directory aName relative to aAtFd with the open(2) flags aFlags
+// added (O_NOFOLLOW, say); null, with errno set, when it cannot.
+dir_up_t EventDirs__Open(int aAtFd, const char* aName, int aFlags);
 
 // Stores in *aNames the names of aDir that have no leading dot, sorted
 // byte-wise. Returns false, with errno set, when the directory cannot be

@@ -56,9 +56,15 @@ record_file EventRecordFile__ReadText(int aRootFd, const std::string& aDir,
   return found;
 }
 
-bool EventRecordFile__Check(const std::string& aDir,
-                            const orvim::archive::EventRecord& aRecord) {
-  if (Wim::EventPaths__DirName(aRecord.event()) == aDir) return true;
+bool EventRecordFile__Parse(const std::string& aDir, const std::string& aText,
+                            orvim::archive::EventRecord* aRecord) {
+  std::string problem;
+  if (!EventRecord__Parse(aText, aRecord, &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (%s)", aDir.c_str(),
+              kRecordFileName, problem.c_str());
+    return false;
+  }
+  if (Wim::EventPaths__DirName(aRecord->event()) == aDir) return true;
   LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (another event's record)",
             aDir.c_str(), kRecordFileName);
   return false;
@@ -71,14 +77,8 @@ record_file EventRecordFile__Read(int aRootFd, const std::string& aDir,
   const record_file found =
       EventRecordFile__ReadText(aRootFd, aDir, &text, aCompletedAt);
   if (found != record_file::read) return found;
-  std::string problem;
-  if (!EventRecord__Parse(text, aRecord, &problem)) {
-    LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (%s)", aDir.c_str(),
-              kRecordFileName, problem.c_str());
-    return record_file::unreadable;
-  }
-  return EventRecordFile__Check(aDir, *aRecord) ? record_file::read
-                                                : record_file::unreadable;
+  return EventRecordFile__Parse(aDir, text, aRecord) ? record_file::read
+                                                     : record_file::unreadable;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

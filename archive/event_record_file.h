@@ -28,15 +28,16 @@ record_file EventRecordFile__Read(int aRootFd, const std::string& aDir,
                                   std::string* aCompletedAt);
 
 // Reads as EventRecordFile__Read does, leaving the record as its text in
-// *aText, to be parsed by EventRecordFile__Check or with others.
+// *aText, to be parsed by EventRecordFile__Parse or with others.
 record_file EventRecordFile__ReadText(int aRootFd, const std::string& aDir,
                                       std::string* aText,
                                       std::string* aCompletedAt);
 
-// True when aRecord, read from the event directory aDir, is that event's;
-// logs "fail: parse <aDir/record.json> (another event's record)" when not.
-bool EventRecordFile__Check(const std::string& aDir,
-                            const orvim::archive::EventRecord& aRecord);
+// Parses aText, the record read from the event directory aDir, into
+// *aRecord. Returns false, logging "fail: parse <aDir/record.json>
+// (reason)", when it is not a record or is another event's.
+bool EventRecordFile__Parse(const std::string& aDir, const std::string& aText,
+                            orvim::archive::EventRecord* aRecord);
 
 // The modification time of aStat as RFC 3339 text, with its nanoseconds.
 std::string EventRecordFile__Time(const struct stat& aStat);

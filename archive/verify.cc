@@ -25,23 +25,7 @@ namespace {
 constexpr int kStatusIntact = 0;
 constexpr int kStatusFailed = 70;
 
-using dir_up_t = std::unique_ptr<DIR, int (*)(DIR*)>;
-
 enum class event_state { kIntact, kDamaged, kIncomplete };
-
-// Opens the directory aName relative to aAtFd with aFlags added; null, with
-// errno set, when it cannot.
-dir_up_t _T_open_dir(int aAtFd, const char* aName, int aFlags) {
-  const int fd =
-      openat(aAtFd, aName, O_RDONLY | O_DIRECTORY | O_CLOEXEC | aFlags);
-  DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-  if (dir == nullptr && fd >= 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-  }
-  return dir_up_t(dir, closedir);
-}
 
 // Why a file cannot be checked, for the log.
 const char* _T_reason(int aError) {
@@ -117,7 +101,7 @@ class archive_check {
   // Checks the event directory aDir, writing its problems and setting
   // *aSeen to what it holds.
   event_state event(int aRootFd, const std::string& aDir, tree_event* aSeen) {
-    const dir_up_t dir = _T_open_dir(aRootFd, aDir.c_str(), O_NOFOLLOW);
+    const dir_up_t dir = EventDirs__Open(aRootFd, aDir.c_str(), O_NOFOLLOW);
     if (!dir) {
       if (errno == ELOOP || errno == ENOTDIR || errno == ENOENT) {
         put("incomplete", aDir);
@@ -223,7 +207,7 @@ class archive_check {
 }  // namespace
 
 int Verify__Run(const std::string& aRoot, FILE* aOut) {
-  const dir_up_t root = _T_open_dir(AT_FDCWD, aRoot.c_str(), 0);
+  const dir_up_t root = EventDirs__Open(AT_FDCWD, aRoot.c_str(), 0);
   std::vector<std::string> names;
   if (!root || !EventDirs__List(root.get(), &names)) {
     LOG_WRITE(LOG_ERROR, "fail: opendir <%s> (%s)", aRoot.c_str(),
