@@ -1,0 +1,32 @@
+// The archive's state file, "state.json" at its root (state.proto): read
+// by every command, written only by a command that holds the root's lock.
+// Written whole and durably, so that a reader sees the earlier state or the
+// new one, and a power loss never loses a state that was reported written.
+#ifndef ORVIM_ARCHIVE_STATE_ARCHIVE_STATE_H_
+#define ORVIM_ARCHIVE_STATE_ARCHIVE_STATE_H_
+
+#include <string>
+
+#include "archive/state/state.pb.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// The name of the state file at the root.
+extern const char kStateFileName[];
+
+// Reads the state of the root aRootPath, open as aRootFd, into *aState and
+// returns true; a root without a state file gives the empty state, with
+// *aFound false. Returns false after logging "fail: read <path> (reason)"
+// or "fail: json <path> (reason)" at level 1 when the file cannot be read or
+// is not a state: nothing is guessed.
+bool ArchiveState__Read(int aRootFd, const std::string& aRootPath,
+                        orvim::archive::ArchiveState* aState, bool* aFound);
+
+// Writes aState as the state of the root aRootPath, flushed to stable
+// storage with its name. Throws internal_error, logged, when it cannot.
+void ArchiveState__Write(const std::string& aRootPath,
+                         const orvim::archive::ArchiveState& aState);
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_STATE_ARCHIVE_STATE_H_
