@@ -1,5 +1,6 @@
 #include "archive/archive_engine.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,8 +18,12 @@
 #include "archive/catalog_rebuild.h"
 #include "archive/root_lock.h"
 #include "archive/signal_watch.h"
+#include "archive/state/archive_state.h"
 #include "archive/sync_options.h"
+#include "archive/sync_plan.h"
 #include "archive/sync_run.h"
+#include "archive/sync_state.h"
+#include "archive/usage_error.h"
 #include "archive/verify.h"
 #include "core/errors.h"
 #include "log/log.h"
@@ -48,33 +53,74 @@ std::optional<cli_response> _T_lock(const archive_root& aRoot,
   return cli_response::fail_internal("", "");
 }
 
+// The state of the root aRootPath, open as aRootFd; the response that ends
+// the command when it cannot be read.
+std::optional<cli_response> _T_state(int aRootFd, const std::string& aRootPath,
+                                     orvim::archive::ArchiveState* aState) {
+  bool found = false;
+  if (ArchiveState__Read(aRootFd, aRootPath, aState, &found)) {
+    return std::nullopt;
+  }
+  return cli_response::fail_internal("stopped: state " + aRootPath + "/" +
+                                         kStateFileName +
+                                         " cannot be read: see the log\n",
+                                     "");
+}
+
+// The windows of a sync with aOptions into the root whose state is aState;
+// throws usage_error when a catch-up has no coverage to start from.
+std::vector<time_window> _T_windows(const sync_options& aOptions,
+                                    const orvim::archive::ArchiveState& aState,
+                                    int64_t aNow) {
+  std::vector<time_window> windows;
+  std::string problem;
+  if (!SyncPlan__Windows(aOptions, aState, aNow, &windows, &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <sync> (%s)", problem.c_str());
+    throw usage_error(problem);
+  }
+  return windows;
+}
+
+// A catch-up into a root that does not exist yet has nothing to start
+// from: refused before the root is made.
+void _T_require_root(const sync_options& aOptions, const std::string& aRoot) {
+  struct stat root;
+  if (!aOptions.catch_up_ || stat(aRoot.c_str(), &root) == 0) return;
+  _T_windows(aOptions, orvim::archive::ArchiveState(), 0);
+}
+
 // "sync": the request's first argument is the command's name.
 cli_response _T_sync(const cli_request& aRequest) {
   sync_options options;
   std::string problem;
   const std::vector<std::string> args(aRequest.args_.begin() + 1,
                                       aRequest.args_.end());
-  if (!SyncOptions__Parse(args, static_cast<int64_t>(time(nullptr)), &options,
-                          &problem)) {
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  if (!SyncOptions__Parse(args, now, &options, &problem)) {
     LOG_WRITE(LOG_ERROR, "fail: parse <sync> (%s)", problem.c_str());
-    throw external_error();
+    throw usage_error(problem);
   }
-  std::string rootPath;
-  std::string target;
-  if (!ArchiveEnv__RootDir(&rootPath) || !ArchiveEnv__Target(&target)) {
-    throw external_error();
-  }
+  const std::string rootPath = ArchiveEnv__RootDir();
+  std::string target = ArchiveEnv__Target();
+  _T_require_root(options, rootPath);
   archive_root root;
   if (!root.open(rootPath)) return cli_response::fail_internal("", "");
   root_lock lock;
   if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
+  orvim::archive::ArchiveState state;
+  if (const auto refused = _T_state(root.fd(), rootPath, &state)) {
+    return *refused;
+  }
+  std::vector<time_window> windows = _T_windows(options, state, now);
   // A catalog that cannot be used stops the run before any event is
   // written.
   catalog_feed catalog;
   if (!catalog.open(rootPath, root.fd())) {
     return cli_response::fail_internal("", "");
   }
-  sync_run run(options, rootPath, root.fd(), catalog);
+  sync_state kept(rootPath, std::move(state));
+  sync_run run(options, std::move(windows), rootPath, root.fd(), catalog, kept,
+               target);
   // Before the RPC library starts any thread, so that all of them leave
   // the signals to the watch.
   const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
@@ -84,16 +130,13 @@ cli_response _T_sync(const cli_request& aRequest) {
 }
 
 // The root of a command that takes no argument, named aName: throws
-// external_error (logged) when an argument is given or ROOT_DIR is not
-// usable.
+// usage_error (logged) when an argument is given or ROOT_DIR is not usable.
 std::string _T_root_only(const cli_request& aRequest, const char* aName) {
   if (aRequest.args_.size() != 1) {
     LOG_WRITE(LOG_ERROR, "fail: parse <%s> (an argument given)", aName);
-    throw external_error();
+    throw usage_error(std::string(aName) + " takes no argument");
   }
-  std::string rootPath;
-  if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
-  return rootPath;
+  return ArchiveEnv__RootDir();
 }
 
 // "catalog", which takes no argument: the catalog made again from the tree.
@@ -130,10 +173,9 @@ cli_response _T_ask(const cli_request& aRequest, const char* aName,
   if (!aParse(args, static_cast<int64_t>(time(nullptr)), format, &options,
               &problem)) {
     LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
-    throw external_error();
+    throw usage_error(problem);
   }
-  std::string rootPath;
-  if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
+  const std::string rootPath = ArchiveEnv__RootDir();
   catalog_db db;
   if (!db.open(rootPath + "/" + kCatalogName, catalog_db::access::read)) {
     return cli_response::fail_internal("", "");
@@ -160,14 +202,17 @@ cli_response _T_stats(const cli_request& aRequest) {
 }  // namespace
 
 std::string archive_engine::usage() {
-  const char* const options =
-      " [lane=NAME]... [plate=TEXT [distance=N]] [page=N] [parallel=N]"
-      " [deadline=SECONDS] [refresh=1]\n";
+  const char* const run =
+      " [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] [rebind=1]"
+      " [retention=DAYS]\n";
+  const std::string options =
+      std::string(" [lane=NAME]... [plate=TEXT [distance=N]]") + run;
   const char* const filters =
       " [lane=NAME]... [plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N]"
       " [min-speed=N] [violations=1]";
   const char* const format = " [format=csv|jsonl|table]\n";
-  return std::string("orvim-archive sync <min-ts> <max-ts>") + options +
+  return std::string("orvim-archive sync [overlap=SECONDS]") + run +
+         "orvim-archive sync <min-ts> <max-ts>" + options +
          "orvim-archive sync last=SECONDS" + options +
          "orvim-archive verify\n" +
          "orvim-archive events (<min-ts> <max-ts> | last=SECONDS)" + filters +
@@ -188,9 +233,13 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
                             : actions.find(aRequest.args_[0]);
     if (action == actions.end()) {
       LOG_WRITE(LOG_ERROR, "fail: not_found_error");
-      throw not_found_error();
+      throw usage_error(aRequest.args_.empty()
+                            ? "no command given"
+                            : "unknown command " + aRequest.args_[0]);
     }
     return action->second(aRequest);
+  } catch (const usage_error& e) {
+    return cli_response::fail_external(e.problem() + "\n" + usage(), "");
   } catch (const external_error&) {
     return cli_response::fail_external(usage(), "");
   }

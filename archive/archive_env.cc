@@ -1,45 +1,41 @@
 #include "archive/archive_env.h"
 
 #include <cstdlib>
-#include <utility>
 
+#include "archive/usage_error.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
-// The value of the variable aName, or the reason why there is none.
-bool _T_getenv(const char* aName, std::string* aValue) {
+// The value of the variable aName; logs and throws usage_error when there
+// is none.
+std::string _T_getenv(const char* aName) {
   const char* value = getenv(aName);
   const char* problem = value == nullptr   ? "not set"
                         : value[0] == '\0' ? "empty"
                                            : nullptr;
   if (problem != nullptr) {
     LOG_WRITE(LOG_ERROR, "fail: getenv <%s> (%s)", aName, problem);
-    return false;
+    throw usage_error(std::string(aName) + " is " + problem);
   }
-  *aValue = value;
   LOG_WRITE(LOG_INFO, "done: getenv <%s> (%s)", aName, value);
-  return true;
+  return value;
 }
 
 }  // namespace
 
-bool ArchiveEnv__RootDir(std::string* aRoot) {
-  std::string root;
-  if (!_T_getenv("ROOT_DIR", &root)) return false;
+std::string ArchiveEnv__RootDir() {
+  std::string root = _T_getenv("ROOT_DIR");
   if (root[0] != '/') {
     LOG_WRITE(LOG_ERROR, "fail: getenv <ROOT_DIR> (not absolute: %s)",
               root.c_str());
-    return false;
+    throw usage_error("ROOT_DIR is not absolute: " + root);
   }
-  *aRoot = std::move(root);
-  return true;
+  return root;
 }
 
-bool ArchiveEnv__Target(std::string* aTarget) {
-  return _T_getenv("RPC_TARGET", aTarget);
-}
+std::string ArchiveEnv__Target() { return _T_getenv("RPC_TARGET"); }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -7,15 +7,16 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// Sets *aRoot to ROOT_DIR and returns true when it is set to an absolute
-// path; there is no default. Otherwise logs "fail: getenv <ROOT_DIR>
-// (reason)" at level 1 and returns false.
-bool ArchiveEnv__RootDir(std::string* aRoot);
+// Returns ROOT_DIR when it is set to an absolute path; there is no default.
+// Otherwise logs "fail: getenv <ROOT_DIR> (reason)" at level 1 and throws
+// usage_error: "ROOT_DIR is not set", "ROOT_DIR is empty" or "ROOT_DIR is
+// not absolute: <value>".
+std::string ArchiveEnv__RootDir();
 
-// Sets *aTarget to RPC_TARGET and returns true when it is set and not empty.
-// Otherwise logs "fail: getenv <RPC_TARGET> (reason)" at level 1 and
-// returns false.
-bool ArchiveEnv__Target(std::string* aTarget);
+// Returns RPC_TARGET when it is set and not empty. Otherwise logs "fail:
+// getenv <RPC_TARGET> (reason)" at level 1 and throws usage_error:
+// "RPC_TARGET is not set" or "RPC_TARGET is empty".
+std::string ArchiveEnv__Target();
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

@@ -22,6 +22,7 @@
 #include "src/kelto/call_failure.h"
 #include "src/kelto/event_paths.h"
 #include "src/kelto/event_text.h"
+#include "src/kelto/file_failure.h"
 #include "src/kelto/image_call.h"
 #include "src/kelto/whole_file.h"
 
@@ -54,10 +55,10 @@ void _T_digest_others(const whole_file_dir& aDir, digests_t* aDigests) {
   std::unique_ptr<DIR, int (*)(DIR*)> list(
       listFd < 0 ? nullptr : fdopendir(listFd), closedir);
   if (!list) {
-    LOG_WRITE(LOG_ERROR, "fail: opendir <%s> (%s)", aDir.path().c_str(),
-              strerror(errno));
+    const int error = errno;
     if (listFd >= 0) close(listFd);
-    throw internal_error();
+    errno = error;
+    Wim::FileFailure__Throw("opendir", aDir.path());
   }
   while (const dirent* entry = readdir(list.get())) {
     const std::string name = entry->d_name;
@@ -70,9 +71,7 @@ void _T_digest_others(const whole_file_dir& aDir, digests_t* aDigests) {
     }
     std::string digest;
     if (!Manifest__DigestFile(aDir.fd(), name, &digest)) {
-      LOG_WRITE(LOG_ERROR, "fail: read <%s/%s> (%s)", aDir.path().c_str(),
-                name.c_str(), strerror(errno));
-      throw internal_error();
+      Wim::FileFailure__Throw("read", aDir.path() + "/" + name);
     }
     aDir.sync_file(name);
     (*aDigests)[name] = std::move(digest);
@@ -199,13 +198,11 @@ event_export::outcome event_export::store(
     if (error == ELOOP || error == ENOTDIR || error == EEXIST) {
       return outcome::failed;
     }
-    throw internal_error();
+    throw file_error(error);
   }
   if (refresh_ && unlinkat(dir.fd(), kManifestName, 0) != 0 &&
       errno != ENOENT) {
-    LOG_WRITE(LOG_ERROR, "fail: unlink <%s/%s> (%s)", path.c_str(),
-              kManifestName, strerror(errno));
-    throw internal_error();
+    Wim::FileFailure__Throw("unlink", path + "/" + kManifestName);
   }
 
   for (int i = 0; i < aImages.images_size(); ++i) {
@@ -218,9 +215,7 @@ event_export::outcome event_export::store(
   _T_complete(dir, digests);
   struct stat written;
   if (fstatat(dir.fd(), kManifestName, &written, AT_SYMLINK_NOFOLLOW) != 0) {
-    LOG_WRITE(LOG_ERROR, "fail: stat <%s/%s> (%s)", path.c_str(), kManifestName,
-              strerror(errno));
-    throw internal_error();
+    Wim::FileFailure__Throw("stat", path + "/" + kManifestName);
   }
   done.completed_at_ = EventRecordFile__Time(written);
   *aDone = std::move(done);

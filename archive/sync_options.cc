@@ -4,29 +4,61 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
+namespace {
+
+// Sets *aSet when the option aName is given as "1"; false with "bad value of
+// NAME" when it is given otherwise.
+bool _T_flag(const command_args& aArgs, const std::string& aName, bool* aSet,
+             std::string* aProblem) {
+  const std::vector<std::string> values = aArgs.values(aName);
+  if (!values.empty() && values.front() != "1") {
+    *aProblem = "bad value of " + aName;
+    return false;
+  }
+  *aSet = !values.empty();
+  return true;
+}
+
+}  // namespace
+
 bool SyncOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
                         sync_options* aOptions, std::string* aProblem) {
   command_args args;
   if (!args.read(aArgs,
-                 {"deadline", "distance", "lane", "last", "page", "parallel",
-                  "plate", "refresh"},
+                 {"deadline", "distance", "lane", "last", "overlap", "page",
+                  "parallel", "plate", "rebind", "refresh", "retention"},
                  {"lane"}, aProblem)) {
     return false;
   }
-  std::optional<uint64_t> distance, page, parallel, deadline;
+  std::optional<uint64_t> distance, page, parallel, deadline, overlap,
+      retention;
   if (!args.number("distance", 0, 255, &distance, aProblem) ||
       !args.number("page", 1, 10000, &page, aProblem) ||
       !args.number("parallel", 1, 16, &parallel, aProblem) ||
-      !args.number("deadline", 1, 86400, &deadline, aProblem)) {
-    return false;
-  }
-  const std::vector<std::string> refresh = args.values("refresh");
-  if (!refresh.empty() && refresh.front() != "1") {
-    *aProblem = "bad value of refresh";
+      !args.number("deadline", 1, 86400, &deadline, aProblem) ||
+      !args.number("overlap", 0, 366 * 86400, &overlap, aProblem) ||
+      !args.number("retention", 0, 36600, &retention, aProblem)) {
     return false;
   }
   sync_options options;
-  if (!args.window(aNow, &options.from_, &options.to_, aProblem)) {
+  if (!_T_flag(args, "refresh", &options.refresh_, aProblem) ||
+      !_T_flag(args, "rebind", &options.rebind_, aProblem)) {
+    return false;
+  }
+  options.catch_up_ = args.positional().empty() && args.values("last").empty();
+  if (!options.catch_up_ &&
+      !args.window(aNow, &options.from_, &options.to_, aProblem)) {
+    return false;
+  }
+  if (overlap && !options.catch_up_) {
+    *aProblem = "overlap= with a window";
+    return false;
+  }
+  // A catch-up continues the coverage, which holds every event of its
+  // spans: a filtered run adds nothing to it.
+  if (options.catch_up_ &&
+      (!args.values("lane").empty() || !args.values("plate").empty())) {
+    *aProblem = "lane= or plate= without a window";
     return false;
   }
   const std::vector<std::string> plate = args.values("plate");
@@ -40,7 +72,8 @@ bool SyncOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
   if (page) options.page_ = static_cast<uint32_t>(*page);
   if (parallel) options.parallel_ = static_cast<unsigned>(*parallel);
   if (deadline) options.deadline_ = static_cast<unsigned>(*deadline);
-  options.refresh_ = !refresh.empty();
+  if (overlap) options.overlap_ = static_cast<uint32_t>(*overlap);
+  if (retention) options.retention_ = static_cast<uint32_t>(*retention);
   *aOptions = std::move(options);
   return true;
 }

@@ -11,6 +11,9 @@
 namespace Ostrel::Support::Orvim::Archive {
 
 struct sync_options {
+  // No window given: the run catches up from the archive's coverage,
+  // overlap_ seconds back, and fills its gaps; from_ and to_ are unused.
+  bool catch_up_ = false;
   int64_t from_ = 0;                // the window's first second
   int64_t to_ = 0;                  // the window's last second, included
   std::vector<std::string> lanes_;  // empty: every lane
@@ -20,14 +23,17 @@ struct sync_options {
   unsigned parallel_ = 4;             // image calls in flight at once
   unsigned deadline_ = 60;            // seconds per station call
   bool refresh_ = false;              // fetch complete events again
+  uint32_t overlap_ = 3600;           // seconds a catch-up asks again
+  bool rebind_ = false;     // bind the root to the station that answers
+  uint32_t retention_ = 0;  // days of events kept; 0: all of them
 };
 
-// Reads the arguments that follow "sync": either "<min-ts> <max-ts>" or
+// Reads the arguments that follow "sync": either "<min-ts> <max-ts>",
 // "last=SECONDS" (the window [aNow - SECONDS, aNow], starting no earlier
-// than 0), then name=value options decoded as the command-line framework
-// decodes them. Returns true and fills *aOptions when every argument is
-// valid; otherwise false with *aProblem naming the first problem met.
-// Numbers are whole decimal numbers without sign or blanks.
+// than 0) or no window (a catch-up), then name=value options decoded as the
+// command-line framework decodes them. Returns true and fills *aOptions when
+// every argument is valid; otherwise false with *aProblem naming the first
+// problem met. Numbers are whole decimal numbers without sign or blanks.
 bool SyncOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
                         sync_options* aOptions, std::string* aProblem);
 

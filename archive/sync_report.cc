@@ -23,7 +23,7 @@ void sync_report::exported(const std::string& aDirName, uint64_t aBytes) {
 void sync_report::skipped(const std::string& aDirName) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++skipped_;
-  print("skipped " + aDirName + "\n");
+  LOG_WRITE(LOG_DEBUG, "done: skip <%s> (complete)", aDirName.c_str());
 }
 
 void sync_report::failed(const std::string& aDirName) {
@@ -49,8 +49,11 @@ bool sync_report::finish(double aSeconds) {
            static_cast<unsigned long long>(failed_),
            static_cast<unsigned long long>(bytes_), aSeconds);
   print(line);
-  const bool complete =
-      !missed_ && !print_failed_ && exported_ + skipped_ == seen_;
+  return !missed_ && !print_failed_ && exported_ + skipped_ == seen_;
+}
+
+void sync_report::log(bool aOk) {
+  std::lock_guard<std::mutex> lock(mutex_);
   char counts[160];
   snprintf(counts, sizeof counts,
            "seen:%llu, exported:%llu, skipped:%llu, failed:%llu, bytes:%llu",
@@ -59,12 +62,26 @@ bool sync_report::finish(double aSeconds) {
            static_cast<unsigned long long>(skipped_),
            static_cast<unsigned long long>(failed_),
            static_cast<unsigned long long>(bytes_));
-  if (complete) {
+  if (aOk) {
     LOG_WRITE(LOG_INFO, "done: sync (%s)", counts);
   } else {
     LOG_WRITE(LOG_WARNING, "fail: sync (%s)", counts);
   }
-  return complete;
+}
+
+void sync_report::last(const std::string& aLine) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  print(aLine + "\n");
+}
+
+uint64_t sync_report::failed_count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failed_;
+}
+
+uint64_t sync_report::exported_count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return exported_;
 }
 
 void sync_report::print(const std::string& aLine) {

@@ -1,5 +1,8 @@
-// What a sync tells: one line per event on standard output as each event is
-// done with, a summary line at the end, and the counts behind them.
+// What a sync tells: a line on standard output for each event exported or
+// failed as it is done with, a summary line at the end, then, when the run
+// fell short, a line that says why; and the counts behind them. An event
+// that was complete already is counted, and logged at level 4: a catch-up
+// meets the events of its overlap on every run.
 // Thread-safe: every line is written whole, under one lock, and flushed.
 #ifndef ORVIM_ARCHIVE_SYNC_REPORT_H_
 #define ORVIM_ARCHIVE_SYNC_REPORT_H_
@@ -20,7 +23,7 @@ class sync_report {
   void seen();
   // "exported <aDirName>": the event is now complete, with aBytes of images.
   void exported(const std::string& aDirName, uint64_t aBytes);
-  // "skipped <aDirName>": the event was complete already.
+  // The event aDirName was complete already.
   void skipped(const std::string& aDirName);
   // "failed <aDirName>": the event is not complete.
   void failed(const std::string& aDirName);
@@ -28,11 +31,21 @@ class sync_report {
   void missed();
 
   // Prints "summary: seen:%llu exported:%llu skipped:%llu failed:%llu
-  // bytes:%llu seconds:%.3f" with aSeconds, logs the counts ("done: sync
-  // (...)" at level 3 when complete, "fail: sync (...)" at level 2 when not)
-  // and returns true iff every event seen was exported or skipped, none was
-  // missed and every line reached standard output.
+  // bytes:%llu seconds:%.3f" with aSeconds and returns true iff every event
+  // seen was exported or skipped, none was missed and every line reached
+  // standard output.
   bool finish(double aSeconds);
+
+  // Prints aLine, the run's last: why it fell short.
+  void last(const std::string& aLine);
+
+  // Logs the counts, "done: sync (...)" at level 3 when aOk, "fail: sync
+  // (...)" at level 2 when not: the run's last log line.
+  void log(bool aOk);
+
+  // The events failed, and those exported, so far.
+  uint64_t failed_count();
+  uint64_t exported_count();
 
  private:
   // Writes aLine to standard output and flushes it; holds mutex_.

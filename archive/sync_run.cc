@@ -1,12 +1,16 @@
 #include "archive/sync_run.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <exception>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "archive/answer_events.h"
+#include "archive/catalog/catalog_db.h"
+#include "archive/run_reason.h"
+#include "archive/station_binding.h"
 #include "core/errors.h"
 #include "log/log.h"
 #include "src/kelto/call_failure.h"
@@ -39,14 +43,32 @@ kelto::VehicleEventRequest _T_events_request(const sync_options& aOptions,
   return request;
 }
 
+// Why a run stopped when the catalog of aRoot failed.
+std::string _T_catalog_reason(const std::string& aRoot) {
+  return "catalog " + aRoot + "/" + kCatalogName +
+         " cannot be written: see the log";
+}
+
 }  // namespace
 
-sync_run::sync_run(const sync_options& aOptions, std::string aRoot, int aRootFd,
-                   catalog_feed& aCatalog)
+sync_run::sync_run(const sync_options& aOptions,
+                   std::vector<time_window> aWindows, std::string aRoot,
+                   int aRootFd, catalog_feed& aCatalog, sync_state& aState,
+                   std::string aTarget)
     : options_(aOptions),
+      windows_(std::move(aWindows)),
       root_(std::move(aRoot)),
       root_fd_(aRootFd),
-      catalog_(aCatalog) {}
+      catalog_(aCatalog),
+      state_(aState),
+      target_(std::move(aTarget)),
+      start_(static_cast<int64_t>(time(nullptr))),
+      ledger_([this](const time_window& aWindow) {
+        // What the station may still publish for the seconds to come is
+        // not covered yet, whatever the window asked for.
+        if (aWindow.from_ > start_) return;
+        state_.cover({aWindow.from_, std::min(aWindow.to_, start_)});
+      }) {}
 
 int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
   const auto start = std::chrono::steady_clock::now();
@@ -64,34 +86,78 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
     workers.emplace_back([&] { work(exporter, queue); });
   }
   try {
-    station(*stub);
-    page(*stub, queue);
+    if (station(*stub)) {
+      for (const time_window& window : windows_) {
+        if (stop_.stopped()) break;
+        page(*stub, window, queue);
+      }
+    }
+  } catch (const file_error& e) {
+    stopFor(RunReason__Root(root_, e.code()));
   } catch (const generic_error&) {
-    // Logged where it was thrown.
-    stop_.stop(false);
+    // Logged where it was thrown: the catalog or the state.
+    stopFor(_T_catalog_reason(root_));
   } catch (const std::exception& e) {
     LOG_WRITE(LOG_ERROR, "fail: exception <%s>", e.what());
-    stop_.stop(false);
+    stopFor(std::string("stopped by an error: ") + e.what());
   }
   queue.close();
   for (std::thread& worker : workers) worker.join();
   try {
     catalog_.finish();
   } catch (const generic_error&) {
-    stop_.stop(false);
+    stopFor(_T_catalog_reason(root_));
   }
   if (stop_.stopped()) report_.missed();
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
-  return report_.finish(seconds.count()) ? 0 : 70;
+  // Incomplete with no reason to give: a line could not be printed.
+  const bool complete = report_.finish(seconds.count());
+  const std::string last = lastLine();
+  if (!last.empty()) report_.last(last);
+
+  orvim::archive::RunOutcome outcome;
+  outcome.set_command("sync");
+  outcome.set_started(start_);
+  outcome.set_ended(static_cast<int64_t>(time(nullptr)));
+  outcome.set_ok(complete && last.empty());
+  outcome.set_reason(last);
+  outcome.set_exported(report_.exported_count());
+  outcome.set_failed(report_.failed_count());
+  const bool ok = state_.finish(outcome) && outcome.ok();
+  report_.log(ok);
+  return ok ? 0 : 70;
 }
 
 void sync_run::interrupt(int aSignal) {
   LOG_WRITE(LOG_WARNING, "fail: sync (stopped by signal %d)", aSignal);
-  stop_.stop(true);
+  stopFor("interrupted by signal " + std::to_string(aSignal), true);
 }
 
-void sync_run::station(kelto::Kelto::Stub& aStub) {
+void sync_run::stopFor(const std::string& aReason, bool aCancel) {
+  {
+    std::lock_guard<std::mutex> lock(reason_mutex_);
+    if (reason_.empty()) reason_ = aReason;
+  }
+  stop_.stop(aCancel);
+}
+
+std::string sync_run::lastLine() {
+  std::lock_guard<std::mutex> lock(reason_mutex_);
+  if (!reason_.empty()) return "stopped: " + reason_;
+  const uint64_t failed = report_.failed_count();
+  if (failed != 0) {
+    return "failed " + std::to_string(failed) +
+           (failed == 1 ? " event" : " events") + ": see the log";
+  }
+  if (gave_up_) return "missed the events of a crowded second: see the log";
+  if (!state_.written()) {
+    return "state " + root_ + "/state.json cannot be written: see the log";
+  }
+  return "";
+}
+
+bool sync_run::station(kelto::Kelto::Stub& aStub) {
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() +
                        std::chrono::seconds(options_.deadline_));
@@ -103,20 +169,41 @@ void sync_run::station(kelto::Kelto::Stub& aStub) {
   }
   if (!status.ok()) {
     Wim::CallFailure__Log(__FILE__, __LINE__, __func__, "GetInfo", status);
-    return;
+    stopFor(RunReason__Call("GetInfo", target_, status));
+    return false;
+  }
+  const orvim::archive::ArchiveState state = state_.current();
+  const station_match match = StationBinding__Match(state.station(), info);
+  if (match == station_match::other && !options_.rebind_) {
+    LOG_WRITE(LOG_ERROR, "fail: sync <%s> (another station: %s)", root_.c_str(),
+              info.uuid().c_str());
+    stopFor(RunReason__OtherStation(root_, state.station(), info));
+    return false;
+  }
+  // A station renamed stays the root's, under its new name.
+  if (state.station().uuid() != info.uuid() ||
+      state.station().name() != info.name()) {
+    orvim::archive::StationIdentity identity;
+    identity.set_uuid(info.uuid());
+    identity.set_name(info.name());
+    identity.set_bound_at(start_);
+    state_.bind(identity);
+    LOG_WRITE(LOG_INFO, "done: bind <%s> (%s)", root_.c_str(),
+              info.uuid().c_str());
   }
   catalog_.station(info);
+  return true;
 }
 
-void sync_run::page(kelto::Kelto::Stub& aStub, event_queue_t& aQueue) {
-  window_pager pager({options_.from_, options_.to_}, options_.page_);
+void sync_run::page(kelto::Kelto::Stub& aStub, const time_window& aWindow,
+                    event_queue_t& aQueue) {
+  // A filtered run does not see every event of its windows.
+  const bool covers = options_.lanes_.empty() && !options_.plate_;
+  window_pager pager(aWindow, options_.page_);
   pager_call call;
   while (!stop_.stopped() && pager.next(&call)) {
     kelto::VehicleEventsResponse events;
-    if (!callEvents(aStub, call, &events)) {
-      stop_.stop(false);
-      return;
-    }
+    if (!callEvents(aStub, call, &events)) return;
     switch (pager.report(
         static_cast<uint64_t>(events.events_size()),
         AnswerEvents__ReachNextSecond(events.events(), call.window_))) {
@@ -130,9 +217,12 @@ void sync_run::page(kelto::Kelto::Stub& aStub, event_queue_t& aQueue) {
                   "fail: GetLatestVehicleEvents <%lld> (more than %u events "
                   "in one second)",
                   static_cast<long long>(call.window_.from_), call.limit_);
+        gave_up_ = true;
         report_.missed();
         continue;
     }
+    const uint64_t window = ledger_.open(call.window_);
+    if (!covers) ledger_.fail(window);
     for (const named_event& named :
          AnswerEvents__Distinct(events.mutable_events(), call.window_)) {
       report_.seen();
@@ -143,14 +233,19 @@ void sync_run::page(kelto::Kelto::Stub& aStub, event_queue_t& aQueue) {
                   "under one name)",
                   dirName.c_str());
         report_.failed(dirName);
+        state_.failed(dirName);
+        ledger_.fail(window);
       } else if (!options_.refresh_ &&
                  EventExport__IsComplete(root_fd_, dirName)) {
         catalog_.heal(dirName);
         report_.skipped(dirName);
-      } else if (!aQueue.push(std::move(*named.event_))) {
-        return;
+        state_.completed(dirName);
+      } else {
+        ledger_.wait(window);
+        if (!aQueue.push({std::move(*named.event_), window})) return;
       }
     }
+    ledger_.close(window);
   }
 }
 
@@ -168,6 +263,7 @@ bool sync_run::callEvents(kelto::Kelto::Stub& aStub, const pager_call& aCall,
   if (!status.ok()) {
     Wim::CallFailure__Log(__FILE__, __LINE__, __func__,
                           "GetLatestVehicleEvents", status);
+    stopFor(RunReason__Call("GetLatestVehicleEvents", target_, status));
     return false;
   }
   LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents <%lld-%lld> (events:%d)",
@@ -177,32 +273,46 @@ bool sync_run::callEvents(kelto::Kelto::Stub& aStub, const pager_call& aCall,
 }
 
 void sync_run::work(const event_export& aExport, event_queue_t& aQueue) {
-  kelto::VehicleEvent event;
-  while (aQueue.pop(&event)) {
-    // Once the run stops, the events still waiting are dropped.
+  queued_event queued;
+  while (aQueue.pop(&queued)) {
+    // Once the run stops, the events still waiting are dropped, and their
+    // windows are not covered.
     if (stop_.stopped()) continue;
-    const std::string dirName = Wim::EventPaths__DirName(event);
-    try {
-      uint64_t bytes = 0;
-      exported_event done;
-      const event_export::outcome outcome = aExport.add(event, &bytes, &done);
-      if (outcome == event_export::outcome::exported) {
+    ledger_.finish(queued.window_, add(aExport, queued));
+  }
+}
+
+bool sync_run::add(const event_export& aExport, const queued_event& aQueued) {
+  const std::string dirName = Wim::EventPaths__DirName(aQueued.event_);
+  try {
+    uint64_t bytes = 0;
+    exported_event done;
+    switch (aExport.add(aQueued.event_, &bytes, &done)) {
+      case event_export::outcome::exported:
         catalog_.add(dirName, done.record_, done.completed_at_);
         report_.exported(dirName, bytes);
-      } else if (outcome == event_export::outcome::failed) {
+        state_.completed(dirName);
+        return true;
+      case event_export::outcome::failed:
         report_.failed(dirName);
-      }
-    } catch (const generic_error&) {
-      // A file could not be written or read, which the code that threw has
-      // logged: the next events would fare no better.
-      report_.failed(dirName);
-      stop_.stop(false);
-    } catch (const std::exception& e) {
-      LOG_WRITE(LOG_ERROR, "fail: exception <%s>", e.what());
-      report_.failed(dirName);
-      stop_.stop(false);
+        state_.failed(dirName);
+        return false;
+      case event_export::outcome::dropped:
+        return false;
     }
+  } catch (const file_error& e) {
+    // A file could not be written or read, which the code that threw has
+    // logged: the next events would fare no better.
+    stopFor(RunReason__Root(root_, e.code()));
+  } catch (const generic_error&) {
+    stopFor(_T_catalog_reason(root_));
+  } catch (const std::exception& e) {
+    LOG_WRITE(LOG_ERROR, "fail: exception <%s>", e.what());
+    stopFor(std::string("stopped by an error: ") + e.what());
   }
+  report_.failed(dirName);
+  state_.failed(dirName);
+  return false;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

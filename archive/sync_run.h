@@ -12,46 +12,67 @@
 // name fails.
 //
 // Every event completed is handed to the catalog (catalog_feed.h), and so is
-// every complete event of the window that the catalog lacks. The station's
-// identity (GetInfo) goes to the catalog at the start.
+// every complete event of the window that the catalog lacks.
 //
-// The run stops early, with no new event started, after a failed events
-// call, a file that cannot be written, a catalog that cannot be written, or
-// interrupt(); a failed image call fails its event only.
+// The run starts with the station's identity (GetInfo): the root belongs to
+// the first station that answers it (sync_state.h), and another one is
+// refused before any event is written, unless the options re-bind the
+// root. The identity also goes to the catalog. Each window whose events
+// are then all complete is added to the archive's coverage as soon as it
+// is (coverage_ledger.h), so that a run that stops half-way keeps what it
+// finished; a run filtered by lane or plate covers nothing.
+//
+// The run stops early, with no new event started, after a failed GetInfo
+// or events call, a file that cannot be written, a catalog that cannot be
+// written, or interrupt(); a failed image call fails its event only. Its
+// last line then says why (run_reason.h).
 #ifndef ORVIM_ARCHIVE_SYNC_RUN_H_
 #define ORVIM_ARCHIVE_SYNC_RUN_H_
 
 #include <grpcpp/grpcpp.h>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "archive/bounded_queue.h"
 #include "archive/catalog_feed.h"
+#include "archive/coverage_ledger.h"
 #include "archive/event_export.h"
 #include "archive/run_stop.h"
 #include "archive/sync_options.h"
 #include "archive/sync_report.h"
+#include "archive/sync_state.h"
 #include "archive/window_pager.h"
 #include "src/orvim-proto/kelto.grpc.pb.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// The events waiting for a worker.
-using event_queue_t = bounded_queue<com::orvimtek::kelto::VehicleEvent>;
+// An event waiting for a worker, and the number of its window in the
+// coverage_ledger.
+struct queued_event {
+  com::orvimtek::kelto::VehicleEvent event_;
+  uint64_t window_ = 0;
+};
+using event_queue_t = bounded_queue<queued_event>;
 
 class sync_run {
  public:
-  // A run with aOptions into the root directory aRoot, open as aRootFd, and
-  // its open catalog aCatalog.
-  sync_run(const sync_options& aOptions, std::string aRoot, int aRootFd,
-           catalog_feed& aCatalog);
+  // A run with aOptions of the windows aWindows (sync_plan.h) into the root
+  // directory aRoot, open as aRootFd, with its open catalog aCatalog and
+  // its state aState, from the station at aTarget.
+  sync_run(const sync_options& aOptions, std::vector<time_window> aWindows,
+           std::string aRoot, int aRootFd, catalog_feed& aCatalog,
+           sync_state& aState, std::string aTarget);
   sync_run(const sync_run&) = delete;
   sync_run& operator=(const sync_run&) = delete;
 
   // Runs the sync against the station at the other end of aChannel, prints
-  // its lines and summary (sync_report.h) and returns the exit status: 0
-  // when every event of the window is complete, 70 otherwise.
+  // its lines and summary (sync_report.h), records how it ended in the
+  // state and returns the exit status: 0 when every event of the windows is
+  // complete, 70 otherwise.
   int run(const std::shared_ptr<grpc::Channel>& aChannel);
 
   // Stops the run because of the signal aSignal: calls in flight are
@@ -59,24 +80,41 @@ class sync_run {
   void interrupt(int aSignal);
 
  private:
-  // Asks the station for its identity and gives it to the catalog; a
-  // failed call is logged and leaves the catalog's station as it was.
-  void station(com::orvimtek::kelto::Kelto::Stub& aStub);
-  // Asks for the events of the window and hands out those not complete.
-  void page(com::orvimtek::kelto::Kelto::Stub& aStub, event_queue_t& aQueue);
+  // Asks the station for its identity, checks it against the root's and
+  // gives it to the catalog; false when the run must stop (why is kept).
+  bool station(com::orvimtek::kelto::Kelto::Stub& aStub);
+  // Asks for the events of aWindow and hands out those not complete.
+  void page(com::orvimtek::kelto::Kelto::Stub& aStub,
+            const time_window& aWindow, event_queue_t& aQueue);
   // Makes the events call aCall; false (logged) when it fails.
   bool callEvents(com::orvimtek::kelto::Kelto::Stub& aStub,
                   const pager_call& aCall,
                   com::orvimtek::kelto::VehicleEventsResponse* aEvents);
   // Adds the events of aQueue until it is closed and empty.
   void work(const event_export& aExport, event_queue_t& aQueue);
+  // Adds one event of aQueue; true when it is complete.
+  bool add(const event_export& aExport, const queued_event& aQueued);
+  // Stops the run, cancelling the calls in flight when aCancel, and keeps
+  // aReason when it is the first.
+  void stopFor(const std::string& aReason, bool aCancel = false);
+  // The run's last line, which says why it fell short; empty when nothing
+  // is known to have gone wrong.
+  std::string lastLine();
 
   const sync_options options_;
+  const std::vector<time_window> windows_;
   const std::string root_;
   const int root_fd_;
   catalog_feed& catalog_;
+  sync_state& state_;
+  const std::string target_;
+  const int64_t start_;  // when the run started, in seconds since the epoch
+  coverage_ledger ledger_;
   run_stop stop_;
   sync_report report_;
+  std::mutex reason_mutex_;
+  std::string reason_;    // why the run stopped: the first reason given
+  bool gave_up_ = false;  // a second had more events than could be had
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive

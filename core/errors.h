@@ -14,6 +14,18 @@ class generic_error : public std::exception {};
 // that cannot be opened).
 class internal_error : public generic_error {};
 
+// A file or directory that could not be read or written, with the system's
+// error number, so that the reason can be told to an operator in a word.
+class file_error : public internal_error {
+ public:
+  explicit file_error(int aCode) : code_(aCode) {}
+  // The errno of the call that failed.
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
 // A request or environment that cannot be served.
 class external_error : public generic_error {};
 

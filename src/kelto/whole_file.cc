@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "core/fsutils.h"
 #include "log/log.h"
+#include "src/kelto/file_failure.h"
 
 namespace Ostrel::Support::Orvim::Wim {
 
@@ -110,13 +111,10 @@ void _T_remove_abandoned(int aDirFd, const std::string& aDirPath) {
   }
 }
 
-// Logs "fail: <aCall> <aPath> (reason)" at level 1 and throws
-// internal_error unless aDone, with errno set by the failed call.
+// Logs "fail: <aCall> <aPath> (reason)" at level 1 and throws file_error
+// unless aDone, with errno set by the failed call.
 void _T_require(bool aDone, const char* aCall, const std::string& aPath) {
-  if (aDone) return;
-  LOG_WRITE(LOG_ERROR, "fail: %s <%s> (%s)", aCall, aPath.c_str(),
-            strerror(errno));
-  throw internal_error();
+  if (!aDone) FileFailure__Throw(aCall, aPath);
 }
 
 // One file on its way to its final name. It starts unnamed where the file
@@ -252,31 +250,20 @@ void whole_file_dir::write(const std::string& aName, const void* aData,
   const std::string path = path_ + "/" + aName;
   pending_file pending(fd_);
   file_up_t file(pending.create(), fclose);
-  if (!file) {
-    LOG_WRITE(LOG_ERROR, "fail: fopen <%s> (%s)", path.c_str(),
-              strerror(errno));
-    throw internal_error();
-  }
+  _T_require(file != nullptr, "fopen", path);
   const size_t written = fwrite(aData, 1, aSize, file.get());
   if (written != aSize) {
+    const int error = errno;
     LOG_WRITE(LOG_ERROR,
               "fail: fwrite <%s> (expected-size:%zu, actual-size:%zu)",
               path.c_str(), aSize, written);
-    throw internal_error();
+    throw file_error(error);
   }
   // The buffered bytes of a small file reach the file system only here.
-  if (fclose(file.release()) != 0) {
-    LOG_WRITE(LOG_ERROR, "fail: fclose <%s> (%s)", path.c_str(),
-              strerror(errno));
-    throw internal_error();
-  }
+  _T_require(fclose(file.release()) == 0, "fclose", path);
   _T_require(durability_ == durability::none || fdatasync(pending.fd()) == 0,
              "fdatasync", path);
-  if (!pending.publish(aName)) {
-    LOG_WRITE(LOG_ERROR, "fail: rename <%s> (%s)", path.c_str(),
-              strerror(errno));
-    throw internal_error();
-  }
+  _T_require(pending.publish(aName), "rename", path);
   LOG_WRITE(LOG_DEBUG, "done: <%s>", path.c_str());
 }
 

@@ -67,13 +67,13 @@ class whole_file_dir {
 
   // Flushes the entries of the open directory (the names given by write)
   // to stable storage. On failure logs "fail: fsync <%s> (%s)" at level 1,
-  // naming the directory, and throws internal_error.
+  // naming the directory, and throws file_error.
   void sync() const;
 
   // Flushes the file aName of the open directory, written earlier, to
   // stable storage, never following a link. On failure logs
   // "fail: fdatasync <%s> (%s)" at level 1, naming the file's path, and
-  // throws internal_error.
+  // throws file_error.
   void sync_file(const std::string& aName) const;
 
   // Flushes, as sync does, the entries of the directory that holds the open
@@ -84,7 +84,7 @@ class whole_file_dir {
   // replacing a file of that name in one step, with the permissions that a
   // file created under its final name would have. On failure logs at level
   // 1, naming the file's path, removes what it created and throws
-  // internal_error: "fail: fopen <%s> (%s)", "fail: fwrite <%s>
+  // file_error: "fail: fopen <%s> (%s)", "fail: fwrite <%s>
   // (expected-size:%zu, actual-size:%zu)", "fail: fclose <%s> (%s)" or
   // "fail: rename <%s> (%s)". Logs "done: <%s>" at level 4 when the file is
   // in place. With durability::synced the bytes are flushed to stable

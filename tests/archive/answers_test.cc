@@ -126,7 +126,9 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
     // Two workers, so that an event handed out twice would be written by
     // both at once.
     const process_result result = Run({"sync", "100", "101", "parallel=2"});
-    ExpectSync(result, c.status, c.lines, c.counts, true);
+    // Each case that fails fails one event.
+    ExpectSync(result, c.status, c.lines, c.counts, true,
+               c.status == 0 ? "" : "failed 1 event: see the log");
     EXPECT_EQ(ImageCalls(), c.image_calls);
     if (!c.log.empty()) {
       std::string log = c.log;

@@ -140,11 +140,16 @@ orvim::sim::Event* AddEventWithImages(orvim::sim::Scenario& aScenario,
 
 void ExpectSync(const process_result& aResult, int aStatus,
                 std::vector<std::string> aLines, const std::string& aCounts,
-                bool aSorted) {
+                bool aSorted, const std::string& aWhy) {
   EXPECT_EQ(aResult.status, aStatus);
   EXPECT_EQ(aResult.err, "");
   const std::string& out = aResult.out;
   std::vector<std::string> lines = SplitLines(out);
+  if (!aWhy.empty()) {
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.back(), aWhy) << out;
+    lines.pop_back();
+  }
   ASSERT_FALSE(lines.empty()) << out;
   const std::string summary = lines.back();
   lines.pop_back();

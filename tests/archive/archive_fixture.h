@@ -66,10 +66,11 @@ orvim::sim::Event* AddEventWithImages(orvim::sim::Scenario& aScenario,
 // Checks that a sync ended with aStatus, wrote nothing to standard error
 // and printed aLines (each ended by a line feed, in any order when aSorted)
 // followed by a summary line with the counts aCounts ("seen:1 exported:1
-// skipped:0 failed:0 bytes:12") and a number of seconds.
+// skipped:0 failed:0 bytes:12") and a number of seconds, then by aWhy, the
+// line that says why the run fell short, unless it is empty.
 void ExpectSync(const process_result& aResult, int aStatus,
                 std::vector<std::string> aLines, const std::string& aCounts,
-                bool aSorted = false);
+                bool aSorted = false, const std::string& aWhy = "");
 
 }  // namespace orvim_test
 

@@ -74,6 +74,13 @@ int DirFlushes(const std::vector<noted_call>& aCalls, const std::string& aDir,
   return count;
 }
 
+// The number of times the file aPath took its name among aCalls.
+int Namings(const std::vector<noted_call>& aCalls, const std::string& aPath) {
+  int count = 0;
+  for (const noted_call& c : aCalls) count += IsNaming(c) && c.path == aPath;
+  return count;
+}
+
 // Checks, in the calls aCalls of the run that exported the event directory
 // aDir (a real path) of the root aRoot, that the event was durable before
 // it was complete: each file that aDir holds, the manifest too, flushed
@@ -190,9 +197,12 @@ TEST_F(ArchiveTest, SyncFlushesEveryEventBeforeItsManifest) {
         ExpectDurableEvent(calls, root, root + "/" + dir,
                            run.made != 0 && dir != existing);
       }
-      EXPECT_EQ(DirFlushes(calls, root, 0, calls.size()),
-                static_cast<int>(run.made))
-          << "the root flushed only for a new event directory";
+      // The archive's state, written at the root, flushes it too.
+      EXPECT_EQ(
+          DirFlushes(calls, root, 0, calls.size()),
+          static_cast<int>(run.made) + Namings(calls, root + "/state.json"))
+          << "the root flushed only for a new event directory or the state";
+      EXPECT_GE(Namings(calls, root + "/state.json"), 1);
       EXPECT_EQ(ReadFile(root + "/" + existing + "/note.txt"), "kept");
     }
   }
@@ -223,7 +233,8 @@ TEST_F(ArchiveTest, AFailedFlushLeavesTheEventIncomplete) {
     env_changes_t env = {{"REFUSE_CALLS", c.refuse}};
     Preload(&env, ORVIM_REFUSE_CALLS_PATH);
     ExpectSync(Run({"sync", "100", "100"}, env), 70, {"failed 100_1"},
-               "seen:1 exported:0 skipped:0 failed:1 bytes:0");
+               "seen:1 exported:0 skipped:0 failed:1 bytes:0", false,
+               "stopped: root " + root_ + " is not writable (EIO)");
     EXPECT_EQ(CountMessage(Log(), c.failure), 1);
     EXPECT_EQ(ListDirectory(dir), c.left);
 

@@ -106,8 +106,12 @@ TEST_F(InterruptTest, ARunStoppedAtAnyMomentIsCompletedByTheNext) {
     if (c.signal == SIGKILL) {
       EXPECT_EQ(*status, 128 + SIGKILL);
     } else if (*status == 70) {
-      // Stopped in order: the lines so far, then the summary.
-      EXPECT_EQ(SplitLines(out).back().rfind("summary: seen:", 0), 0u) << out;
+      // Stopped in order: the lines so far, the summary, then why.
+      const std::vector<std::string> lines = SplitLines(out);
+      ASSERT_GE(lines.size(), 2u) << out;
+      EXPECT_EQ(lines[lines.size() - 2].rfind("summary: seen:", 0), 0u) << out;
+      EXPECT_EQ(lines.back(),
+                "stopped: interrupted by signal " + std::to_string(c.signal));
       EXPECT_EQ(CountMessage(Log(), "fail: sync (stopped by signal " +
                                         std::to_string(c.signal) + ")"),
                 1);
@@ -169,9 +173,12 @@ TEST_F(InterruptTest, AFullDiskStopsTheRunWithOnlyWholeFiles) {
   EXPECT_EQ(result.status, 70);
   EXPECT_EQ(result.err, "");
   const std::vector<std::string> lines = SplitLines(result.out);
-  ASSERT_GE(lines.size(), 2u);
-  // The event that met the full disk is the last one started.
-  EXPECT_EQ(lines[lines.size() - 2].rfind("failed ", 0), 0u);
+  ASSERT_GE(lines.size(), 3u);
+  // The event that met the full disk is the last one started; the run's
+  // last line says why it stopped.
+  EXPECT_EQ(lines[lines.size() - 3].rfind("failed ", 0), 0u);
+  EXPECT_EQ(lines.back(),
+            "stopped: root " + root_ + " is not writable (ENOSPC)");
   EXPECT_LT(ImageCalls().size(), 12u);
   std::vector<std::string> temporary;
   ExpectPartOf(ReadTree(root_, &temporary), complete);

@@ -10,10 +10,14 @@ namespace orvim_test {
 namespace {
 
 const char kUsage[] =
+    "orvim-archive sync [overlap=SECONDS] [page=N] [parallel=N] "
+    "[deadline=SECONDS] [refresh=1] [rebind=1] [retention=DAYS]\n"
     "orvim-archive sync <min-ts> <max-ts> [lane=NAME]... [plate=TEXT "
-    "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1]\n"
+    "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] "
+    "[rebind=1] [retention=DAYS]\n"
     "orvim-archive sync last=SECONDS [lane=NAME]... [plate=TEXT "
-    "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1]\n"
+    "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] "
+    "[rebind=1] [retention=DAYS]\n"
     "orvim-archive verify\n"
     "orvim-archive events (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
     "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
@@ -23,62 +27,77 @@ const char kUsage[] =
     "[violations=1] by=hour|day|lane|class[,...] [format=csv|jsonl|table]\n"
     "orvim-archive catalog\n";
 
-TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {
+TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
   orvim::sim::Scenario scenario;
   AddEventWithImages(scenario, 1, 100, 1);
   Serve(scenario);
+  const char* const kNoCoverage =
+      "no coverage yet: give a window for the first import (sync <min-ts> "
+      "<max-ts>)";
   const struct {
     std::vector<std::string> args;
     env_changes_t env;
-    std::string line;  // the log's last line; empty: not checked
+    std::string problem;  // the first line of standard output
+    std::string line;     // the log's last line; empty: "fail: parse <sync>
+                          // (<problem>)"
   } cases[] = {
-      {{}, {}, "fail: not_found_error"},
-      {{"bogus"}, {}, "fail: not_found_error"},
-      {{"Sync", "1", "2"}, {}, "fail: not_found_error"},
-      {{"sync"}, {}, "fail: parse <sync> (neither two bounds nor last=)"},
-      {{"sync", "2", "1"}, {}, "fail: parse <sync> (min-ts after max-ts)"},
-      {{"sync", "1", "2", "page=0"},
+      {{}, {}, "no command given", "fail: not_found_error"},
+      {{"bogus"}, {}, "unknown command bogus", "fail: not_found_error"},
+      {{"Sync", "1", "2"}, {}, "unknown command Sync", "fail: not_found_error"},
+      {{"sync"}, {}, kNoCoverage, ""},
+      {{"sync", "parallel=2"}, {}, kNoCoverage, ""},
+      {{"sync", "2", "1"}, {}, "min-ts after max-ts", ""},
+      {{"sync", "1", "2", "page=0"}, {}, "bad value of page", ""},
+      {{"sync", "1", "2", "parallel=17"}, {}, "bad value of parallel", ""},
+      {{"sync", "1", "2", "deadline=x"}, {}, "bad value of deadline", ""},
+      {{"sync", "1", "2", "refresh=2"}, {}, "bad value of refresh", ""},
+      {{"sync", "rebind=yes"}, {}, "bad value of rebind", ""},
+      {{"sync", "1", "2", "paralel=2"}, {}, "unknown option paralel", ""},
+      {{"sync", "1", "2", "page=5", "page=6"}, {}, "repeated option page", ""},
+      {{"sync", "1", "2", "distance=1"}, {}, "distance= without plate=", ""},
+      {{"sync", "1", "2", "last=10"}, {}, "last= together with bounds", ""},
+      {{"sync", "last=0"}, {}, "bad value of last", ""},
+      {{"sync", "1", "2", "overlap=60"}, {}, "overlap= with a window", ""},
+      {{"sync", "lane=L1"}, {}, "lane= or plate= without a window", ""},
+      {{"sync", "retention=36601"}, {}, "bad value of retention", ""},
+      {{"verify", "extra"},
        {},
-       "fail: parse <sync> (bad value of page)"},
-      {{"sync", "1", "2", "parallel=17"}, {}, ""},
-      {{"sync", "1", "2", "deadline=x"}, {}, ""},
-      {{"sync", "1", "2", "refresh=2"}, {}, ""},
-      {{"sync", "1", "2", "colour=red"},
-       {},
-       "fail: parse <sync> (unknown option colour)"},
-      {{"sync", "1", "2", "page=5", "page=6"}, {}, ""},
-      {{"sync", "1", "2", "distance=1"}, {}, ""},
-      {{"sync", "1", "2", "last=10"}, {}, ""},
-      {{"sync", "last=0"}, {}, ""},
-      {{"verify", "extra"}, {}, "fail: parse <verify> (an argument given)"},
+       "verify takes no argument",
+       "fail: parse <verify> (an argument given)"},
       {{"sync", "100", "100"},
        {{"ROOT_DIR", std::nullopt}},
+       "ROOT_DIR is not set",
        "fail: getenv <ROOT_DIR> (not set)"},
       {{"sync", "100", "100"},
        {{"ROOT_DIR", ""}},
+       "ROOT_DIR is empty",
        "fail: getenv <ROOT_DIR> (empty)"},
       {{"sync", "100", "100"},
        {{"ROOT_DIR", "relative/root"}},
+       "ROOT_DIR is not absolute: relative/root",
        "fail: getenv <ROOT_DIR> (not absolute: relative/root)"},
       {{"verify"},
        {{"ROOT_DIR", std::nullopt}},
+       "ROOT_DIR is not set",
        "fail: getenv <ROOT_DIR> (not set)"},
       {{"verify"},
        {{"ROOT_DIR", "relative/root"}},
+       "ROOT_DIR is not absolute: relative/root",
        "fail: getenv <ROOT_DIR> (not absolute: relative/root)"},
       {{"sync", "100", "100"},
        {{"RPC_TARGET", std::nullopt}},
+       "RPC_TARGET is not set",
        "fail: getenv <RPC_TARGET> (not set)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    ExpectRun(Run(c.args, c.env), kUsage, 64);
+    ExpectRun(Run(c.args, c.env), c.problem + "\n" + kUsage, 64);
     const std::vector<log_line> log = Log();
-    if (!c.line.empty()) {
-      ASSERT_FALSE(log.empty());
-      EXPECT_EQ(log.back().message, c.line);
-      EXPECT_EQ(log.back().level, "ERROR");
-    }
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().message, c.line.empty()
+                                      ? "fail: parse <sync> (" + c.problem + ")"
+                                      : c.line);
+    EXPECT_EQ(log.back().level, "ERROR");
   }
   EXPECT_TRUE(Requests().empty());
   EXPECT_FALSE(Exists(root_));

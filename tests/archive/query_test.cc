@@ -386,42 +386,55 @@ TEST_F(QueryTest, PercentilesAreNearestRanks) {
             "N1,20,10.5,10,17,1050.0,1900,0.0\n");
 }
 
-TEST_F(QueryTest, BadRequestsGiveTheUsageAnd64) {
+TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
   const struct {
     std::vector<std::string> args;
     env_changes_t env;
+    std::string problem;  // the first line of standard output
     std::string line;
   } cases[] = {
-      {{"events"}, {}, "fail: parse <events> (neither two bounds nor last=)"},
+      {{"events"},
+       {},
+       "neither two bounds nor last=",
+       "fail: parse <events> (neither two bounds nor last=)"},
       {{"events", "1", "2", "order=speed"},
        {},
+       "bad value of order",
        "fail: parse <events> (bad value of order)"},
       {{"events", "1", "2", "by=hour"},
        {},
+       "unknown option by",
        "fail: parse <events> (unknown option by)"},
-      {{"stats", "1", "2"}, {}, "fail: parse <stats> (no by=)"},
+      {{"stats", "1", "2"}, {}, "no by=", "fail: parse <stats> (no by=)"},
       {{"stats", "1", "2", "by=week"},
        {},
+       "bad value of by",
        "fail: parse <stats> (bad value of by)"},
       {{"stats", "1", "2", "by=hour", "limit=3"},
        {},
+       "unknown option limit",
        "fail: parse <stats> (unknown option limit)"},
       {{"events", "1", "2"},
        {{"ROOT_DIR", "relative"}},
+       "ROOT_DIR is not absolute: relative",
        "fail: getenv <ROOT_DIR> (not absolute: relative)"},
       {{"stats", "1", "2", "by=hour"},
        {{"ROOT_DIR", std::nullopt}},
+       "ROOT_DIR is not set",
        "fail: getenv <ROOT_DIR> (not set)"},
   };
   const process_result usage = Run({"help"});
   EXPECT_EQ(usage.status, 64);
-  EXPECT_NE(usage.out.find("orvim-archive events "), std::string::npos);
-  EXPECT_NE(usage.out.find("orvim-archive stats "), std::string::npos);
+  const std::string unknown = "unknown command help\n";
+  ASSERT_EQ(usage.out.rfind(unknown, 0), 0u) << usage.out;
+  const std::string text = usage.out.substr(unknown.size());
+  EXPECT_NE(text.find("orvim-archive events "), std::string::npos);
+  EXPECT_NE(text.find("orvim-archive stats "), std::string::npos);
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const process_result result = Run(c.args, c.env);
     EXPECT_EQ(result.status, 64);
-    EXPECT_EQ(result.out, usage.out);
+    EXPECT_EQ(result.out, c.problem + "\n" + text);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(LastLog(), c.line);
   }

@@ -18,7 +18,9 @@ bool operator==(const sync_options& a, const sync_options& b) {
   return a.from_ == b.from_ && a.to_ == b.to_ && a.lanes_ == b.lanes_ &&
          a.plate_ == b.plate_ && a.distance_ == b.distance_ &&
          a.page_ == b.page_ && a.parallel_ == b.parallel_ &&
-         a.deadline_ == b.deadline_ && a.refresh_ == b.refresh_;
+         a.deadline_ == b.deadline_ && a.refresh_ == b.refresh_ &&
+         a.catch_up_ == b.catch_up_ && a.overlap_ == b.overlap_ &&
+         a.rebind_ == b.rebind_ && a.retention_ == b.retention_;
 }
 
 // Options with the window [aFrom, aTo] and everything else at its default.
@@ -65,6 +67,19 @@ TEST(SyncOptions, Accepted) {
   cases.push_back({{"page=1", "last=5", "parallel=1", "plate=x", "deadline=1",
                     "distance=0"},
                    least});
+  // No window: a catch-up, with its overlap.
+  sync_options catchUp;
+  catchUp.catch_up_ = true;
+  cases.push_back({{}, catchUp});
+  catchUp.overlap_ = 0;
+  catchUp.rebind_ = true;
+  catchUp.retention_ = 30;
+  catchUp.parallel_ = 8;
+  cases.push_back(
+      {{"overlap=0", "rebind=1", "retention=30", "parallel=8"}, catchUp});
+  sync_options kept = Window(1, 2);
+  kept.retention_ = 36600;
+  cases.push_back({{"1", "2", "retention=36600"}, kept});
   // The framework drops the blanks around '='.
   sync_options blanks = Window(1, 2);
   blanks.page_ = 9;
@@ -85,7 +100,15 @@ TEST(SyncOptions, Refused) {
     args_t args;
     std::string problem;
   } cases[] = {
-      {{}, "neither two bounds nor last="},
+      {{"overlap=60", "1", "2"}, "unknown option 1"},
+      {{"1", "2", "overlap=60"}, "overlap= with a window"},
+      {{"last=5", "overlap=60"}, "overlap= with a window"},
+      {{"overlap=31622401"}, "bad value of overlap"},
+      {{"lane=A"}, "lane= or plate= without a window"},
+      {{"plate=X"}, "lane= or plate= without a window"},
+      {{"rebind=0"}, "bad value of rebind"},
+      {{"retention=36601"}, "bad value of retention"},
+      {{"retention=-1"}, "bad value of retention"},
       {{"100"}, "neither two bounds nor last="},
       {{"100", "200", "300"}, "neither two bounds nor last="},
       {{"100", "page=5", "200"}, "unknown option 200"},

@@ -206,12 +206,10 @@ TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
   const tree_t first = ReadTree(root_);
   const size_t before = Requests().size();
 
+  // Events complete already are counted, and named in the log only.
   const process_result again = Run({"sync", "100", "104", "parallel=1"});
-  ExpectSync(
-      again, 0,
-      {"skipped 100_1", "skipped 101_2", "skipped 101_3", "skipped 101_4",
-       "skipped 103_5", "skipped 103_6", "skipped 104_7"},
-      "seen:7 exported:0 skipped:7 failed:0 bytes:0");
+  ExpectSync(again, 0, {}, "seen:7 exported:0 skipped:7 failed:0 bytes:0");
+  EXPECT_EQ(CountMessage(Log(), "done: skip <101_3> (complete)"), 1);
   ASSERT_EQ(Requests().size(), before + 2);
   EXPECT_EQ(Requests()[before].method, "GetInfo");
   EXPECT_EQ(Requests()[before + 1].method, "GetLatestVehicleEvents");
@@ -243,7 +241,8 @@ TEST_F(ArchiveTest, ACrowdedSecondFailsAloneAndTheRunEnds70) {
   Serve(scenario);
   const process_result result =
       Run({"sync", "100", "103", "page=1", "parallel=1"});
-  ExpectSync(result, 70, kSmallWindowLines, kSmallWindowCounts);
+  ExpectSync(result, 70, kSmallWindowLines, kSmallWindowCounts, false,
+             "missed the events of a crowded second: see the log");
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 103, {102}));
   EXPECT_EQ(CountMessage(Log(),
                          "fail: GetLatestVehicleEvents <102> (more "
@@ -274,7 +273,8 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
       result, 70,
       {"failed 100_1", "exported 101_2", "failed 101_3", "exported 101_4",
        "exported 103_5", "exported 103_6", "failed 103_8", "failed 103_9"},
-      "seen:8 exported:4 skipped:0 failed:4 bytes:48");
+      "seen:8 exported:4 skipped:0 failed:4 bytes:48", false,
+      "failed 4 events: see the log");
   EXPECT_EQ(ListDirectory(outside), std::vector<std::string>{});
   EXPECT_EQ(CountMessage(Log(),
                          "fail: LoadVehicleEventImages error-code <14> "
@@ -287,17 +287,14 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
   EXPECT_FALSE(Exists(root_ + "/101_3/.sha256"));
   EXPECT_FALSE(Exists("/x_type_1.jpeg"));
 
-  // Without the faults, the next run completes exactly the failed events;
-  // the complete ones are reported as they are found, before the others.
+  // Without the faults, the next run completes exactly the failed events.
   ASSERT_EQ(unlink((root_ + "/100_1").c_str()), 0);
   scenario.clear_faults();
   scenario.mutable_events()->RemoveLast();
   scenario.mutable_events()->RemoveLast();
   Serve(scenario);
   const process_result next = Run({"sync", "100", "103", "parallel=1"});
-  ExpectSync(next, 0,
-             {"exported 100_1", "skipped 101_2", "exported 101_3",
-              "skipped 101_4", "skipped 103_5", "skipped 103_6"},
+  ExpectSync(next, 0, {"exported 100_1", "exported 101_3"},
              "seen:6 exported:2 skipped:4 failed:0 bytes:64", true);
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 103));
 }
@@ -316,7 +313,8 @@ TEST_F(ArchiveTest, AStalledImageCallEndsAtTheDeadline) {
   ExpectSync(result, 70,
              {"exported 100_1", "exported 101_2", "exported 101_3",
               "exported 101_4", "failed 103_5", "exported 103_6"},
-             "seen:6 exported:5 skipped:0 failed:1 bytes:88", true);
+             "seen:6 exported:5 skipped:0 failed:1 bytes:88", true,
+             "failed 1 event: see the log");
   EXPECT_EQ(CountMessage(Log(),
                          "fail: LoadVehicleEventImages error-code <4> "
                          "(error-text:<Deadline Exceeded>, error-info:<>)"),
@@ -332,7 +330,10 @@ TEST_F(ArchiveTest, AFailedEventsCallStopsTheRun) {
   fault->set_message("database down");
   Serve(scenario);
   const process_result result = Run({"sync", "100", "103"});
-  ExpectSync(result, 70, {}, "seen:0 exported:0 skipped:0 failed:0 bytes:0");
+  ExpectSync(result, 70, {}, "seen:0 exported:0 skipped:0 failed:0 bytes:0",
+             false,
+             "stopped: station failed GetLatestVehicleEvents at " + target_ +
+                 " (INTERNAL: database down)");
   EXPECT_EQ(EventsCalls().size(), 1u);
   EXPECT_TRUE(ImageCalls().empty());
 }
@@ -390,7 +391,8 @@ TEST_F(ArchiveTest, ARefreshThatFailsPartWayLeavesTheEventIncomplete) {
 
   const process_result refreshed = Run({"sync", "100", "100", "refresh=1"});
   ExpectSync(refreshed, 70, {"failed 100_1"},
-             "seen:1 exported:0 skipped:0 failed:1 bytes:0");
+             "seen:1 exported:0 skipped:0 failed:1 bytes:0", false,
+             "stopped: root " + root_ + " is not writable (EISDIR)");
   EXPECT_EQ(CountMessage(Log(), "fail: rename <" + event +
                                     "/event.json> (Is a directory)"),
             1);
@@ -432,7 +434,8 @@ TEST_F(ArchiveTest, AWriteFailureStopsThePaging) {
       Run({"sync", std::to_string(from), std::to_string(from + 3599), "page=8",
            "parallel=1"});
   ExpectSync(result, 70, {"failed " + std::to_string(from) + "_1"},
-             "seen:6 exported:0 skipped:0 failed:1 bytes:0");
+             "seen:6 exported:0 skipped:0 failed:1 bytes:0", false,
+             "stopped: root " + root_ + " is not writable (EISDIR)");
   const std::vector<events_call> calls = {
       {from, from + 3600, 8}, {from, from + 1800, 8}, {from, from + 900, 8}};
   EXPECT_EQ(EventsCalls(), calls);

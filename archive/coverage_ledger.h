@@ -1,0 +1,55 @@
+// Which windows of a run are complete: a window the pager took is complete
+// once every event of its answer is complete, whichever thread finishes
+// the last one. A window with an event that failed, or was never finished
+// (the run stopped), is never reported. Thread-safe.
+#ifndef ORVIM_ARCHIVE_COVERAGE_LEDGER_H_
+#define ORVIM_ARCHIVE_COVERAGE_LEDGER_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+
+#include "archive/window_pager.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+class coverage_ledger {
+ public:
+  // Reports each complete window to aComplete, called on the thread that
+  // completes it, one call at a time.
+  explicit coverage_ledger(std::function<void(const time_window&)> aComplete);
+  coverage_ledger(const coverage_ledger&) = delete;
+  coverage_ledger& operator=(const coverage_ledger&) = delete;
+
+  // Starts the window aWindow, whose events follow; returns its number.
+  uint64_t open(const time_window& aWindow);
+  // One more event of the window aId waits to be finished.
+  void wait(uint64_t aId);
+  // An event of the window aId that waited is finished: complete or not.
+  void finish(uint64_t aId, bool aComplete);
+  // An event of the window aId failed without having waited.
+  void fail(uint64_t aId);
+  // Every event of the window aId has been counted by wait or fail.
+  void close(uint64_t aId);
+
+ private:
+  struct window_t {
+    time_window window_;
+    uint64_t waiting_ = 0;
+    bool failed_ = false;
+    bool closed_ = false;
+  };
+  // Reports and forgets the window at aAt when it is complete, forgets it
+  // when it failed and is closed; holds mutex_.
+  void settle(std::map<uint64_t, window_t>::iterator aAt);
+
+  const std::function<void(const time_window&)> complete_;
+  std::mutex mutex_;
+  uint64_t next_ = 0;
+  std::map<uint64_t, window_t> windows_;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_COVERAGE_LEDGER_H_

@@ -1,0 +1,65 @@
+// The archive's state (state.json) while a run writes the root: read once
+// at the start, changed as the run goes, and written whole each time a
+// change must last: the station bound, a window covered, the run's end.
+// Thread-safe.
+#ifndef ORVIM_ARCHIVE_SYNC_STATE_H_
+#define ORVIM_ARCHIVE_SYNC_STATE_H_
+
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "archive/state/state.pb.h"
+#include "archive/window_pager.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+class sync_state {
+ public:
+  // The state aState of the root aRootPath, as read at the start.
+  sync_state(std::string aRootPath, orvim::archive::ArchiveState aState);
+  sync_state(const sync_state&) = delete;
+  sync_state& operator=(const sync_state&) = delete;
+
+  // The state as it is now.
+  orvim::archive::ArchiveState current() const;
+
+  // Binds the root to the station aStation and writes the state. Throws
+  // internal_error (file_error when a file failed), logged, when it cannot
+  // be written.
+  void bind(const orvim::archive::StationIdentity& aStation);
+
+  // Adds the seconds of aWindow to the coverage and writes the state. A
+  // write that fails is logged and remembered (written()), not thrown: the
+  // events stay complete, and the next run covers them again.
+  void cover(const time_window& aWindow);
+
+  // The event directory aDir failed, or is complete: kept in, or removed
+  // from, the failed events at the next write.
+  void failed(const std::string& aDir);
+  void completed(const std::string& aDir);
+
+  // Records aRun as the last run, and as the last failure when it failed,
+  // and writes the state; false when it cannot be written (logged).
+  bool finish(const orvim::archive::RunOutcome& aRun);
+
+  // False once a write has failed.
+  bool written() const;
+
+ private:
+  // Writes the state; throws as bind does. Holds mutex_.
+  void write();
+  // Writes the state; false when it cannot (logged). Holds mutex_.
+  bool tryWrite();
+
+  const std::string root_;
+  mutable std::mutex mutex_;
+  orvim::archive::ArchiveState state_;
+  std::set<std::string> failed_;
+  bool written_ = true;
+};
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_SYNC_STATE_H_
