@@ -17,6 +17,7 @@
 #include "archive/catalog_feed.h"
 #include "archive/catalog_rebuild.h"
 #include "archive/root_lock.h"
+#include "archive/run_reason.h"
 #include "archive/signal_watch.h"
 #include "archive/state/archive_state.h"
 #include "archive/sync_options.h"
@@ -36,6 +37,13 @@ namespace {
 // The status of a sync that finds its root held by another one.
 constexpr int kStatusBusy = 75;
 
+// The response of a command that cannot write the root aRootPath, as the
+// call that failed with aError says: why, in one line, and 70.
+cli_response _T_unwritable(const std::string& aRootPath, int aError) {
+  return cli_response::fail_internal(
+      "stopped: " + RunReason__Root(aRootPath, aError) + "\n", "");
+}
+
 // Takes the lock of aRoot, at aRootPath, into *aLock; when it cannot be
 // had, the response that ends the command: "busy: <root>" with 75 when
 // another writer holds it, 70 when it fails.
@@ -50,7 +58,7 @@ std::optional<cli_response> _T_lock(const archive_root& aRoot,
     case root_lock::result::failed:
       break;
   }
-  return cli_response::fail_internal("", "");
+  return _T_unwritable(aRootPath, aLock->error());
 }
 
 // The state of the root aRootPath, open as aRootFd; the response that ends
@@ -104,7 +112,7 @@ cli_response _T_sync(const cli_request& aRequest) {
   std::string target = ArchiveEnv__Target();
   _T_require_root(options, rootPath);
   archive_root root;
-  if (!root.open(rootPath)) return cli_response::fail_internal("", "");
+  if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
   root_lock lock;
   if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
   orvim::archive::ArchiveState state;
@@ -116,7 +124,10 @@ cli_response _T_sync(const cli_request& aRequest) {
   // written.
   catalog_feed catalog;
   if (!catalog.open(rootPath, root.fd())) {
-    return cli_response::fail_internal("", "");
+    return cli_response::fail_internal("stopped: catalog " + rootPath + "/" +
+                                           kCatalogName +
+                                           " cannot be used: see the log\n",
+                                       "");
   }
   sync_state kept(rootPath, std::move(state));
   sync_run run(options, std::move(windows), rootPath, root.fd(), catalog, kept,
@@ -143,7 +154,7 @@ std::string _T_root_only(const cli_request& aRequest, const char* aName) {
 cli_response _T_catalog(const cli_request& aRequest) {
   const std::string rootPath = _T_root_only(aRequest, "catalog");
   archive_root root;
-  if (!root.open(rootPath)) return cli_response::fail_internal("", "");
+  if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
   root_lock lock;
   if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
   return cli_response(CatalogRebuild__Run(rootPath, root.fd(), stdout), "", "");

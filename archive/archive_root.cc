@@ -20,8 +20,9 @@ bool archive_root::open(const std::string& aPath) {
     fd_ = ::open(aPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
   if (fd_ < 0) {
+    error_ = errno;
     LOG_WRITE(LOG_ERROR, "fail: mkdir <%s> (%s)", aPath.c_str(),
-              strerror(errno));
+              strerror(error_));
     return false;
   }
   return true;

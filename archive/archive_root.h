@@ -24,8 +24,12 @@ class archive_root {
   // The open directory's descriptor.
   int fd() const { return fd_; }
 
+  // The errno of the call that failed open.
+  int error() const { return error_; }
+
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive

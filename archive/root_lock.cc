@@ -22,7 +22,9 @@ root_lock::result root_lock::take(int aRootFd, const std::string& aRootPath) {
   fd_ = openat(aRootFd, kRootLockName,
                O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd_ < 0) {
-    LOG_WRITE(LOG_ERROR, "fail: open <%s> (%s)", path.c_str(), strerror(errno));
+    error_ = errno;
+    LOG_WRITE(LOG_ERROR, "fail: open <%s> (%s)", path.c_str(),
+              strerror(error_));
     return result::failed;
   }
   if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return result::held;
@@ -30,7 +32,8 @@ root_lock::result root_lock::take(int aRootFd, const std::string& aRootPath) {
     LOG_WRITE(LOG_WARNING, "fail: flock <%s> (busy)", path.c_str());
     return result::busy;
   }
-  LOG_WRITE(LOG_ERROR, "fail: flock <%s> (%s)", path.c_str(), strerror(errno));
+  error_ = errno;
+  LOG_WRITE(LOG_ERROR, "fail: flock <%s> (%s)", path.c_str(), strerror(error_));
   return result::failed;
 }
 

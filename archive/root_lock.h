@@ -27,8 +27,12 @@ class root_lock {
   // file cannot be opened or locked (logged at level 1).
   result take(int aRootFd, const std::string& aRootPath);
 
+  // The errno of the call that failed the last take.
+  int error() const { return error_; }
+
  private:
   int fd_ = -1;
+  int error_ = 0;
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -408,7 +408,9 @@ TEST_F(CatalogTest, ACatalogThatCannotBeTrustedStopsSyncBeforeAnyEvent) {
     c.spoil();
     const std::string before = ReadFile(Catalog());
     const size_t calls = Requests().size();
-    ExpectRun(Run({"sync", "100", "100"}), "", 70);
+    ExpectRun(
+        Run({"sync", "100", "100"}),
+        "stopped: catalog " + Catalog() + " cannot be used: see the log\n", 70);
     EXPECT_EQ(ReadTree(root_), tree_t{});
     EXPECT_EQ(Requests().size(), calls);
     EXPECT_EQ(ReadFile(Catalog()), before);
@@ -431,7 +433,9 @@ TEST_F(CatalogTest, ALockHeldTooLongFailsAfterABoundedWait) {
   // Another writer: an exclusive lock, which not even readers pass.
   ASSERT_EQ(other.Exec("PRAGMA locking_mode = EXCLUSIVE"), SQLITE_OK);
   ASSERT_EQ(other.Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
-  ExpectRun(Run({"sync", "100", "100", "refresh=1"}), "", 70);
+  ExpectRun(Run({"sync", "100", "100", "refresh=1"}),
+            "stopped: catalog " + Catalog() + " cannot be used: see the log\n",
+            70);
   EXPECT_EQ(Log().back().message.rfind("fail: catalog <" + Catalog() + ">", 0),
             0u)
       << Log().back().message;
