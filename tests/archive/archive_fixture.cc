@@ -1,12 +1,15 @@
 #include "tests/archive/archive_fixture.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
 #include <set>
 
 #include "archive/record/event_record.h"
+#include "archive/state/archive_state.h"
 #include "src/kelto/event_text.h"
 
 namespace orvim_test {
@@ -136,6 +139,38 @@ orvim::sim::Event* AddEventWithImages(orvim::sim::Scenario& aScenario,
              "jpeg " + std::to_string(aId) + "/" + std::to_string(type));
   }
   return event;
+}
+
+orvim::archive::ArchiveState ReadState(const std::string& aRoot) {
+  orvim::archive::ArchiveState state;
+  const int fd = open(aRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool found = false;
+  EXPECT_TRUE(Ostrel::Support::Orvim::Archive::ArchiveState__Read(
+      fd, aRoot, &state, &found));
+  EXPECT_TRUE(found);
+  close(fd);
+  return state;
+}
+
+std::string Spans(const orvim::archive::ArchiveState& aState) {
+  std::string text;
+  for (const orvim::archive::Span& span : aState.coverage()) {
+    text += (text.empty() ? "" : " ") + std::to_string(span.first()) + "-" +
+            std::to_string(span.last());
+  }
+  return text;
+}
+
+orvim::sim::Scenario SmallScenario() {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 2);
+  AddEventWithImages(scenario, 2, 101, 1);
+  AddEventWithImages(scenario, 3, 101, 6, "L2");
+  AddEventWithImages(scenario, 4, 101, 0);
+  AddEventWithImages(scenario, 5, 103, 3);
+  AddEventWithImages(scenario, 6, 103, 2, "L2");
+  AddEventWithImages(scenario, 7, 104, 1);
+  return scenario;
 }
 
 void ExpectSync(const process_result& aResult, int aStatus,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/state/state.pb.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace orvim_test {
@@ -62,6 +63,16 @@ orvim::sim::Event* AddEventWithImages(orvim::sim::Scenario& aScenario,
                                       uint64_t aId, int64_t aSeconds,
                                       int aImages,
                                       const std::string& aLane = "PI-PL-W1");
+
+// The state of the archive at aRoot, which must have one.
+orvim::archive::ArchiveState ReadState(const std::string& aRoot);
+
+// The coverage of aState as "first-last first-last ...".
+std::string Spans(const orvim::archive::ArchiveState& aState);
+
+// Seconds 100 to 103: one event in 100, three in 101 (more than a page of
+// 2), none in 102, two in 103; one more event in 104, outside the window.
+orvim::sim::Scenario SmallScenario();
 
 // Checks that a sync ended with aStatus, wrote nothing to standard error
 // and printed aLines (each ended by a line feed, in any order when aSorted)

@@ -121,6 +121,20 @@ TEST_F(InterruptTest, ARunStoppedAtAnyMomentIsCompletedByTheNext) {
       EXPECT_TRUE(*status == 128 + c.signal || *status == 0) << *status;
     }
     ExpectPartOf(ReadTree(root_), complete);
+    // The coverage holds no second with an event that is not complete.
+    if (Exists(root_ + "/state.json")) {
+      const orvim::archive::ArchiveState state = ReadState(root_);
+      for (const orvim::archive::Span& span : state.coverage()) {
+        for (const auto& event : scenario.events()) {
+          const int64_t second = event.event().timestamp().seconds();
+          if (second < span.first() || second > span.last()) continue;
+          EXPECT_TRUE(Exists(root_ + "/" + std::to_string(second) + "_" +
+                             std::to_string(event.event().event_id()) +
+                             "/.sha256"))
+              << "covered but not complete: " << Spans(state);
+        }
+      }
+    }
 
     const process_result next = Run({"sync", "100", "104"});
     EXPECT_EQ(next.status, 0) << next.out;

@@ -18,20 +18,6 @@ namespace {
 
 namespace kelto = com::orvimtek::kelto;
 
-// Seconds 100 to 103: one event in 100, three in 101 (more than a page of
-// 2), none in 102, two in 103; one more event in 104, outside the window.
-orvim::sim::Scenario SmallScenario() {
-  orvim::sim::Scenario scenario;
-  AddEventWithImages(scenario, 1, 100, 2);
-  AddEventWithImages(scenario, 2, 101, 1);
-  AddEventWithImages(scenario, 3, 101, 6, "L2");
-  AddEventWithImages(scenario, 4, 101, 0);
-  AddEventWithImages(scenario, 5, 103, 3);
-  AddEventWithImages(scenario, 6, 103, 2, "L2");
-  AddEventWithImages(scenario, 7, 104, 1);
-  return scenario;
-}
-
 // What a run that exports the window [100, 103] of SmallScenario prints.
 const std::vector<std::string> kSmallWindowLines = {
     "exported 100_1", "exported 101_2", "exported 101_3",

@@ -50,6 +50,15 @@ std::unique_ptr<private_mount> private_mount::Tmpfs(const std::string& aTarget,
                                                 : nullptr);
 }
 
+std::unique_ptr<private_mount> private_mount::ReadOnly(
+    const std::string& aTarget, std::string* aWhy) {
+  const bool mounted = _T_mount(aTarget, aWhy, [&] {
+    return mount("tmpfs", aTarget.c_str(), "tmpfs", MS_RDONLY, "size=64k");
+  });
+  return std::unique_ptr<private_mount>(mounted ? new private_mount(aTarget)
+                                                : nullptr);
+}
+
 std::unique_ptr<private_mount> private_mount::Bind(const std::string& aSource,
                                                    const std::string& aTarget,
                                                    std::string* aWhy) {

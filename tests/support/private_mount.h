@@ -20,6 +20,11 @@ class private_mount {
                                               const std::string& aOptions,
                                               std::string* aWhy);
 
+  // An empty read-only file system at the existing directory aTarget; null
+  // when it cannot be mounted, with the reason in *aWhy.
+  static std::unique_ptr<private_mount> ReadOnly(const std::string& aTarget,
+                                                 std::string* aWhy);
+
   // The existing directory aSource bound over the existing directory
   // aTarget; null when it cannot be mounted, with the reason in *aWhy.
   static std::unique_ptr<private_mount> Bind(const std::string& aSource,

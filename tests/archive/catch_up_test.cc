@@ -1,0 +1,242 @@
+// Unattended runs: a run with no window continues from the archive's
+// coverage, so that an outage longer than any fixed window loses nothing;
+// a window with an event that failed stays a gap until the event is
+// complete; a root belongs to one station; and a run that fails says why
+// in its last line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/archive/archive_fixture.h"
+#include "tests/support/private_mount.h"
+
+namespace orvim_test {
+namespace {
+
+using orvim::archive::ArchiveState;
+
+// The service's own command line: orvim-archive@.service with the
+// defaults of its environment file.
+const std::vector<std::string> kServiceRun = {"sync", "retention=0"};
+
+// The complete event directories of aRoot.
+size_t CompleteEvents(const std::string& aRoot) {
+  size_t count = 0;
+  for (const std::string& name : ListDirectory(aRoot)) {
+    struct stat st;
+    count += stat((aRoot + "/" + name + "/.sha256").c_str(), &st) == 0;
+  }
+  return count;
+}
+
+TEST_F(ArchiveTest, ACatchUpAfterAnOutageArchivesEveryEventOfIt) {
+  // Two days of traffic up to now; the archive was complete up to 36 hours
+  // ago, when the station went down.
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  const int64_t from = now - 2 * 86400;
+  const int64_t down = now - 36 * 3600;
+  const uint32_t count = 400;
+  orvim::sim::Scenario scenario;
+  orvim::sim::Generated* generated = scenario.mutable_generated();
+  generated->set_count(count);
+  generated->set_seed(7);
+  generated->mutable_from()->set_seconds(from);
+  generated->mutable_to()->set_seconds(now - 60);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", std::to_string(from), std::to_string(down)}).status,
+            0);
+  const size_t before = CompleteEvents(root_);
+  const ArchiveState first = ReadState(root_);
+  ASSERT_EQ(first.coverage_size(), 1);
+  EXPECT_EQ(first.coverage(0).first(), from);
+  EXPECT_EQ(first.coverage(0).last(), down);
+
+  // The timer's runs while the station is down fail, say why and cover
+  // nothing.
+  station_.reset();
+  const process_result refused = Run(kServiceRun);
+  EXPECT_EQ(refused.status, 70);
+  const std::vector<std::string> lines = SplitLines(refused.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(
+      lines.back().rfind(
+          "stopped: station unreachable at " + target_ + " (UNAVAILABLE: ", 0),
+      0u)
+      << lines.back();
+  EXPECT_EQ(Spans(ReadState(root_)), Spans(first));
+
+  // The station is back, with every event of the outage.
+  Serve(scenario);
+  const process_result caughtUp = Run(kServiceRun);
+  EXPECT_EQ(caughtUp.status, 0) << caughtUp.out;
+  const size_t after = CompleteEvents(root_);
+  EXPECT_EQ(after, count);
+  ExpectRun(Run({"verify"}),
+            "summary: events:" + std::to_string(count) +
+                " intact:" + std::to_string(count) +
+                " damaged:0 incomplete:0 norecord:0 catalog:0\n",
+            0);
+  const ArchiveState last = ReadState(root_);
+  ASSERT_EQ(last.coverage_size(), 1) << Spans(last);
+  EXPECT_EQ(last.coverage(0).first(), from);
+  EXPECT_GE(last.coverage(0).last(), now);
+  EXPECT_TRUE(last.last_run().ok());
+  EXPECT_FALSE(last.last_failure().ok());
+  EXPECT_EQ(last.last_failure().reason(), lines.back());
+  // The catch-up asked again for the hour before the coverage's end, and
+  // for nothing earlier.
+  EXPECT_EQ(EventsCalls().back().from_, down - 3600);
+  std::cout << "outage: station events " << count << ", archived before "
+            << before << ", after " << after << "; coverage before "
+            << Spans(first) << " (the outage " << down + 1 << "-" << now
+            << " uncovered), after " << Spans(last) << "\n";
+}
+
+TEST_F(ArchiveTest, AWindowWithAFailedEventStaysAGapUntilTheEventIsComplete) {
+  // Seven events in 100 to 104; pages of two split the window, and the
+  // images of event 3 (second 101) cannot be had.
+  orvim::sim::Scenario scenario = SmallScenario();
+  orvim::sim::Fault* fault = scenario.add_faults();
+  fault->set_method("LoadVehicleEventImages");
+  fault->set_code(orvim::sim::UNAVAILABLE);
+  fault->set_event_id(3);
+  Serve(scenario);
+  const process_result result = Run({"sync", "100", "104", "page=2"});
+  EXPECT_EQ(result.status, 70);
+  EXPECT_EQ(SplitLines(result.out).back(), "failed 1 event: see the log");
+  const ArchiveState failed = ReadState(root_);
+  ASSERT_EQ(failed.coverage_size(), 2) << Spans(failed);
+  EXPECT_LT(failed.coverage(0).last(), 101);
+  EXPECT_GT(failed.coverage(1).first(), 101);
+  EXPECT_EQ(failed.failed_events_size(), 1);
+  EXPECT_EQ(failed.failed_events(0), "101_3");
+
+  // A catch-up asks for the gap again, and for the hour before the
+  // coverage's end up to now; while the event fails, the gap stays.
+  EXPECT_EQ(Run({"sync", "page=2"}).status, 70);
+  const ArchiveState still = ReadState(root_);
+  ASSERT_EQ(still.coverage_size(), 2) << Spans(still);
+  EXPECT_LT(still.coverage(0).last(), 101);
+  EXPECT_GT(still.coverage(1).first(), 101);
+
+  scenario.clear_faults();
+  Serve(scenario);
+  EXPECT_EQ(Run({"sync", "page=2", "overlap=0"}).status, 0);
+  const ArchiveState mended = ReadState(root_);
+  EXPECT_EQ(mended.coverage_size(), 1) << Spans(mended);
+  EXPECT_LE(mended.coverage(0).first(), 100);
+  EXPECT_EQ(mended.failed_events_size(), 0);
+  EXPECT_TRUE(Exists(root_ + "/101_3/.sha256"));
+}
+
+TEST_F(ArchiveTest, ARootRefusesAnotherStationUntilRebound) {
+  orvim::sim::Scenario north = SmallScenario();
+  north.mutable_info()->set_uuid("u-north");
+  north.mutable_info()->set_name("North");
+  Serve(north);
+  ASSERT_EQ(Run({"sync", "100", "101"}).status, 0);
+  const tree_t before = ReadTree(root_);
+
+  orvim::sim::Scenario south = SmallScenario();
+  south.mutable_info()->set_uuid("u-south");
+  south.mutable_info()->set_name("South\n\x1b[31m");
+  Serve(south);
+  const process_result refused = Run({"sync", "100", "104"});
+  EXPECT_EQ(refused.status, 70);
+  const std::vector<std::string> lines = SplitLines(refused.out);
+  ASSERT_EQ(lines.size(), 2u) << refused.out;
+  EXPECT_EQ(lines[0].rfind("summary: seen:0 exported:0 ", 0), 0u);
+  // The station's text shows no control character.
+  EXPECT_EQ(lines[1], "stopped: root " + root_ +
+                          " belongs to station u-north (North), not to "
+                          "u-south (South??[31m): rebind=1 binds it anew");
+  // Nothing asked beyond the station's identity, nothing written.
+  ASSERT_EQ(Requests().size(), 1u);
+  EXPECT_EQ(Requests()[0].method, "GetInfo");
+  EXPECT_EQ(ReadTree(root_), before);
+  EXPECT_EQ(ReadState(root_).station().uuid(), "u-north");
+
+  ASSERT_EQ(Run({"sync", "100", "104", "rebind=1"}).status, 0);
+  EXPECT_EQ(ReadState(root_).station().uuid(), "u-south");
+  EXPECT_EQ(Run({"sync", "100", "104"}).status, 0);
+}
+
+TEST_F(ArchiveTest, AFailedRunSaysWhyInItsLastLine) {
+  const struct {
+    const char* what;
+    std::function<void(orvim::sim::Scenario&)> station;  // null: down
+    bool read_only;   // the root on a read-only file system
+    std::string why;  // "{root}" and "{target}" replaced
+  } cases[] = {
+      {"the station is down", nullptr, false,
+       "stopped: station unreachable at {target} (UNAVAILABLE: "},
+      {"the station refuses its identity",
+       [](orvim::sim::Scenario& aScenario) {
+         orvim::sim::Fault* fault = aScenario.add_faults();
+         fault->set_method("GetInfo");
+         fault->set_code(orvim::sim::INTERNAL);
+         fault->set_message("no\nidentity");
+       },
+       false,
+       "stopped: station failed GetInfo at {target} (INTERNAL: no?identity)"},
+      {"an event fails",
+       [](orvim::sim::Scenario& aScenario) {
+         orvim::sim::Fault* fault = aScenario.add_faults();
+         fault->set_method("LoadVehicleEventImages");
+         fault->set_code(orvim::sim::UNAVAILABLE);
+         fault->set_event_id(5);
+       },
+       false, "failed 1 event: see the log"},
+      {"the root is read-only", [](orvim::sim::Scenario&) {}, true,
+       "stopped: root {root} is not writable (EROFS)"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = dir_.path() + "/root-" + std::to_string(index);
+    log_ = dir_.path() + "/log-" + std::to_string(index++);
+    station_.reset();
+    if (c.station) {
+      orvim::sim::Scenario scenario = SmallScenario();
+      c.station(scenario);
+      Serve(scenario);
+    }
+    std::unique_ptr<private_mount> mount;
+    if (c.read_only) {
+      ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+      std::string why;
+      mount = private_mount::ReadOnly(root_, &why);
+      if (!mount) {
+        if (MountsRequired()) FAIL() << why;
+        std::cout << "skipped: " << why << "\n";
+        continue;
+      }
+    }
+    // A port where nothing listens stands for a station that is down.
+    const std::string target = c.station ? target_ : "127.0.0.1:9";
+    const process_result result =
+        Run({"sync", "100", "104"}, {{"RPC_TARGET", target}});
+    EXPECT_EQ(result.status, 70);
+    EXPECT_EQ(result.err, "");
+    std::string why = c.why;
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"{root}", root_},
+          {"{target}", target}}) {
+      const size_t at = why.find(name);
+      if (at != std::string::npos) why.replace(at, name.size(), value);
+    }
+    const std::vector<std::string> lines = SplitLines(result.out);
+    ASSERT_FALSE(lines.empty());
+    // The reason, whose gRPC detail after the code may vary.
+    EXPECT_EQ(lines.back().substr(0, why.size()), why) << result.out;
+    EXPECT_EQ(result.out.back(), '\n');
+  }
+}
+
+}  // namespace
+}  // namespace orvim_test
