@@ -1,6 +1,8 @@
 // orvim-archive's entry: one command per process.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "archive/archive_engine.h"
@@ -10,12 +12,27 @@
 #include "src/kelto/library_log.h"
 #include "src/program_frame.h"
 
+namespace {
+
+// "orvim-archive --version": the name and the version on standard output,
+// with no log; 70 when they cannot be written.
+int _T_print_version() {
+  const bool written =
+      std::fputs("orvim-archive " ORVIM_VERSION "\n", stdout) >= 0;
+  return written && std::fflush(stdout) == 0 ? 0 : 70;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using Ostrel::Support::cli_request;
   using Ostrel::Support::cli_response;
   namespace Orvim = Ostrel::Support::Orvim;
   namespace Archive = Orvim::Archive;
 
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    return _T_print_version();
+  }
   // Standard output that is gone (a reader that stopped reading) is a
   // failed write, which the commands log and end with 70, never a death
   // without a word. Set before any thread starts, so that all share it.
