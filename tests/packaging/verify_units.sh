@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Checks the systemd units of orvim-archive in $1 with systemd-analyze verify,
-# each template instantiated for a station "demo": the service that the timer
-# starts, the timer, and the import started by hand. systemd-analyze also
-# checks that the program they run exists and that the manual page they
-# name is found (under $2, as MANPATH). Any line that it prints about them
-# is a failure.
+# Checks the systemd units of orvim-archive in $2 with systemd-analyze ($1)
+# verify, each template instantiated for a station "demo": the service that
+# the timer starts, the timer, and the import started by hand.
+# systemd-analyze also checks that the program they run exists and that the
+# manual page they name is found (under $3, as MANPATH). Any line that it
+# prints about them is a failure.
 set -euo pipefail
-units=$1
+analyze=$1
+units=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,7 +19,7 @@ for template in orvim-archive@.service orvim-archive@.timer \
   instances+=("$work/$instance")
 done
 status=0
-out=$(MANPATH=$2 systemd-analyze verify "${instances[@]}" 2>&1) || status=$?
+out=$(MANPATH=$3 "$analyze" verify "${instances[@]}" 2>&1) || status=$?
 if [ "$status" -ne 0 ] || grep -q orvim-archive <<<"$out"; then
   printf 'systemd-analyze verify: status %d\n%s\n' "$status" "$out"
   exit 1
