@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Checks what the project installs, in two ways:
 #  1. cmake --install of the build into a temporary prefix: the installed
-#     orvim-cli and orvim-archive run without LD_LIBRARY_PATH, and a program
-#     of another project builds against the support library with
-#     find_package;
+#     orvim-cli and orvim-archive run without LD_LIBRARY_PATH, the files
+#     shipped beside them are in place (below), and a program of another
+#     project builds against the support library with find_package;
 #  2. the Debian packages: built with dpkg-buildpackage from a clean copy of
 #     the sources (the committed tree plus uncommitted changes of tracked
 #     files), lintian-clean, installed with apt-get; then the installed
 #     orvim-cli, without RUNPATH, asks the installed simulator for its info,
 #     the installed orvim-archive keeps an archive of it, the systemd
-#     templates pass systemd-analyze verify and none of them is enabled, the
-#     manual pages render without warnings, the completions are in place,
-#     a program builds against liborvim-support-dev with find_package and
-#     with pkg-config; finally the packages are purged and nothing of them is
-#     left.
+#     templates pass systemd-analyze verify and none of them is enabled,
+#     /etc/orvim-archive/ is there, the manual pages render without warnings,
+#     the completions are in place, a program builds against
+#     liborvim-support-dev with find_package and with pkg-config; finally the
+#     packages are purged and nothing of them is left.
+# In both, the files shipped beside the programs are checked where they are
+# installed: the three systemd templates, the example of a station's
+# settings, the logrotate file (which logrotate reads without an error), and
+# the version that the programs and the manual pages' footers tell.
 # Usage: scripts/check-install.sh [build-dir]
 set -euo pipefail
 sudo=()
@@ -109,10 +113,39 @@ check_archive() {
 check_units() {
   local out enabled
   out=$(systemd-analyze verify orvim-archive@station1.service \
-    orvim-archive@station1.timer 2>&1) || fail "systemd-analyze verify: $out"
+    orvim-archive@station1.timer orvim-archive-import@station1.service 2>&1) ||
+    fail "systemd-analyze verify: $out"
   ! grep orvim-archive <<<"$out" || fail "systemd-analyze verify"
   enabled=$(find /etc/systemd -name 'orvim-archive*' 2>/dev/null)
   [ -z "$enabled" ] || fail "enabled on installation: $enabled"
+}
+
+# The files shipped beside the programs of the installation under the prefix
+# $1, with its configuration under $2, of version $3: the systemd templates,
+# the example of a station's settings, the logrotate file, read by
+# logrotate without an error, and the version that orvim-archive,
+# orvim-station-sim and the manual pages' footers tell.
+check_shipped() {
+  local prefix=$1 etc=$2 version=$3 file out program page footer
+  for file in lib/systemd/system/orvim-archive@.service \
+    lib/systemd/system/orvim-archive@.timer \
+    lib/systemd/system/orvim-archive-import@.service \
+    share/doc/orvim-cli/examples/orvim-archive-station.env; do
+    [ -f "$prefix/$file" ] || fail "$prefix/$file not installed"
+  done
+  out=$(logrotate -d -s "$work/logrotate.state" \
+    "$etc/logrotate.d/orvim-archive" 2>&1) || fail "logrotate -d: $out"
+  ! grep -i error <<<"$out" || fail "logrotate -d $etc/logrotate.d/orvim-archive"
+  for program in orvim-archive orvim-station-sim; do
+    out=$(env -u LD_LIBRARY_PATH "$prefix/bin/$program" --version)
+    [ "$out" = "$program $version" ] || fail "$program --version: $out"
+  done
+  for page in orvim-cli orvim-archive orvim-station-sim; do
+    footer=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l \
+      "$prefix/share/man/man1/$page.1"* 2>/dev/null | tail -n 1)
+    [[ "$footer" = "orvim-cli $version "* ]] ||
+      fail "man $page: footer $footer"
+  done
 }
 
 # Builds and runs the consumer program with the CMake package under $1.
@@ -145,6 +178,8 @@ start_sim "$build/tools/station-sim/orvim-station-sim"
 check_get_info "$prefix/bin/orvim-cli"
 check_archive "$prefix/bin/orvim-archive"
 stop_sim
+check_shipped "$prefix" "$prefix/etc" \
+  "$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 check_find_package "$prefix"
 
 echo "== Debian packages"
@@ -174,6 +209,11 @@ check_get_info /usr/bin/orvim-cli
 check_archive /usr/bin/orvim-archive
 stop_sim
 check_units
+check_shipped /usr /etc "$(dpkg-query -W -f='${Version}' orvim-cli)"
+[ -d /etc/orvim-archive ] || fail "/etc/orvim-archive/ not made"
+conffiles=$(dpkg-query -W -f='${Conffiles}\n' orvim-cli)
+grep -q '^ /etc/logrotate.d/orvim-archive ' <<<"$conffiles" ||
+  fail "/etc/logrotate.d/orvim-archive is not a conffile: $conffiles"
 for page in orvim-cli orvim-archive orvim-station-sim; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l \
     "/usr/share/man/man1/$page.1"* 2>&1 >/dev/null)

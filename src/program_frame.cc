@@ -12,10 +12,12 @@ namespace Ostrel::Support::Orvim {
 
 int ProgramFrame__Run(
     int aArgc, char** aArgv, const cli_response& aFailure,
-    const std::function<cli_response(const cli_request&)>& aActivate) {
+    const std::function<cli_response(const cli_request&)>& aActivate,
+    std::optional<int> aMaxLevel) {
   MemoryPolicy__Apply();
   const cli_request request = cli_request::create(aArgc, aArgv, nullptr);
-  log_guard logGuard(request.getLogName().c_str(), request.getLogLevel(), 0);
+  log_guard logGuard(request.getLogName().c_str(),
+                     aMaxLevel.value_or(request.getLogLevel()), 0);
   cli_response response = aFailure;
   try {
     response = aActivate(request);

@@ -4,6 +4,7 @@
 #define ORVIM_SRC_PROGRAM_FRAME_H_
 
 #include <functional>
+#include <optional>
 
 #include "cli/cli.h"
 
@@ -15,10 +16,13 @@ namespace Ostrel::Support::Orvim {
 // output, returning its status. When aActivate throws, aFailure is rendered
 // instead; an exception that is not one of the project's error kinds is
 // logged as "fail: exception <%s>" (the code that throws an error kind has
-// logged why). The log is closed after the response is rendered.
+// logged why). The log is closed after the response is rendered. It keeps
+// the levels 1 (error) to aMaxLevel, or to the request's level when
+// aMaxLevel is not given.
 int ProgramFrame__Run(
     int aArgc, char** aArgv, const cli_response& aFailure,
-    const std::function<cli_response(const cli_request&)>& aActivate);
+    const std::function<cli_response(const cli_request&)>& aActivate,
+    std::optional<int> aMaxLevel = std::nullopt);
 
 }  // namespace Ostrel::Support::Orvim
 

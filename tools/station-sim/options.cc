@@ -160,6 +160,7 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
       {"image-delay-ms", required_argument, nullptr, 'd'},
       {"live", required_argument, nullptr, 'v'},
       {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
       {nullptr, 0, nullptr, 0}};
   int opt;
   bool good = true;
@@ -221,6 +222,9 @@ bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
         break;
       case 'h':
         std::cout << kUsage;
+        std::exit(0);
+      case 'V':
+        std::cout << "orvim-station-sim " ORVIM_VERSION "\n";
         std::exit(0);
       default:
         aErr << kUsage;

@@ -36,7 +36,8 @@ extern const char kUsage[];
 
 // Reads the command line aArgv into aOptions. Returns false, having written
 // why (and, for an unknown option, the usage) to aErr, when it is bad; prints
-// the usage on standard output and exits with 0 for --help.
+// the usage on standard output and exits with 0 for --help, and
+// "orvim-station-sim <version>" for --version.
 bool ParseOptions(int aArgc, char** aArgv, sim_options& aOptions,
                   std::ostream& aErr);
 

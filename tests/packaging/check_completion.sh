@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Checks the bash completions in $1 as bash calls them: for each case, the
+# words typed so far (the last one being completed) and the completions
+# offered, in order.
+set -uo pipefail
+dir=$1
+status=0
+for program in orvim-archive orvim-station-sim; do
+  # shellcheck source=/dev/null
+  source "$dir/$program"
+done
+
+# expect <function> <wanted completions> <words...>
+expect() {
+  local function=$1 want=$2
+  shift 2
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  "$function" 2>/dev/null
+  if [ "${COMPREPLY[*]}" != "$want" ]; then
+    echo "$*: offered \"${COMPREPLY[*]}\", not \"$want\""
+    status=1
+  fi
+}
+
+expect _orvim_archive "--version" orvim-archive --
+expect _orvim_archive "sync stats" orvim-archive s
+expect _orvim_archive "" orvim-archive --version ""
+expect _orvim_archive "parallel=" orvim-archive sync par
+expect _orvim_archive "time" orvim-archive events order = t
+expect _orvim_station_sim "--version" orvim-station-sim --v
+expect _orvim_station_sim "--bounds" orvim-station-sim --b
+expect _orvim_station_sim "nanos nanos-to-excluded" orvim-station-sim \
+  --bounds n
+exit "$status"
