@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "archive/archive_engine.h"
 #include "archive/log_level.h"
@@ -51,7 +52,10 @@ int main(int argc, char** argv) {
         if (!level) {
           LOG_WRITE(LOG_ERROR, "fail: getenv <%s> (not info or debug: %s)",
                     Archive::kLogLevelVariable, levelText);
-          return cli_response::fail_external(engine.usage(), "");
+          return cli_response::fail_external(
+              std::string(Archive::kLogLevelVariable) +
+                  " is not info or debug: " + levelText + "\n" + engine.usage(),
+              "");
         }
         return engine.activate(aRequest);
       },

@@ -79,14 +79,19 @@ TEST_F(ArchiveTest, UnknownLogLevelIsABadRequest) {
   orvim::sim::Scenario scenario;
   AddEventWithImages(scenario, 1, 100, 1);
   Serve(scenario);
+  const std::string noCommand = "no command given\n";
   const std::string usage = Run({}).out;
-  ASSERT_NE(usage, "");
+  ASSERT_EQ(usage.rfind(noCommand, 0), 0u) << usage;
+  const std::string text = usage.substr(noCommand.size());
   for (const char* value : {"verbose", "DEBUG", "debug ", "4"}) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"sync", "100", "100"},
           std::vector<std::string>{"verify"}}) {
       SCOPED_TRACE(std::string(value) + " " + args[0]);
-      ExpectRun(Run(args, {{"ORVIM_ARCHIVE_LOG_LEVEL", value}}), usage, 64);
+      ExpectRun(Run(args, {{"ORVIM_ARCHIVE_LOG_LEVEL", value}}),
+                "ORVIM_ARCHIVE_LOG_LEVEL is not info or debug: " +
+                    std::string(value) + "\n" + text,
+                64);
       const std::vector<log_line> log = Log();
       ASSERT_FALSE(log.empty());
       EXPECT_EQ(log.back().message,

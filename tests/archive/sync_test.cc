@@ -192,8 +192,10 @@ TEST_F(ArchiveTest, ReRunSkipsCompleteEventsAndRefreshFetchesThemAgain) {
   const tree_t first = ReadTree(root_);
   const size_t before = Requests().size();
 
-  // Events complete already are counted, and named in the log only.
-  const process_result again = Run({"sync", "100", "104", "parallel=1"});
+  // Events complete already are counted, and named in the log only, at
+  // the debug level.
+  const process_result again = Run({"sync", "100", "104", "parallel=1"},
+                                   {{"ORVIM_ARCHIVE_LOG_LEVEL", "debug"}});
   ExpectSync(again, 0, {}, "seen:7 exported:0 skipped:7 failed:0 bytes:0");
   EXPECT_EQ(CountMessage(Log(), "done: skip <101_3> (complete)"), 1);
   ASSERT_EQ(Requests().size(), before + 2);

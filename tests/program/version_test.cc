@@ -53,15 +53,23 @@ TEST(Version, ArchiveVersionTakesNoArgument) {
       {"JOTRA_LOG_FILE", dir.path() + "/log"}, {"ROOT_DIR", dir.path()}};
   const process_result usage = RunProcess({ORVIM_ARCHIVE_PATH}, env);
   EXPECT_EQ(usage.status, 64);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--version", "verify"},
-        std::vector<std::string>{"verify", "--version"},
-        std::vector<std::string>{"--Version"}}) {
+  const std::string noCommand = "no command given\n";
+  ASSERT_EQ(usage.out.rfind(noCommand, 0), 0u) << usage.out;
+  const std::string text = usage.out.substr(noCommand.size());
+  const struct {
+    std::vector<std::string> args;
+    const char* problem;
+  } cases[] = {
+      {{"--version", "verify"}, "unknown command --version"},
+      {{"verify", "--version"}, "verify takes no argument"},
+      {{"--Version"}, "unknown command --Version"},
+  };
+  for (const auto& c : cases) {
     std::vector<std::string> argv = {ORVIM_ARCHIVE_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
     const process_result result = RunProcess(argv, env);
-    EXPECT_EQ(result.out, usage.out) << args[0];
-    EXPECT_EQ(result.status, 64) << args[0];
+    EXPECT_EQ(result.out, c.problem + ("\n" + text)) << c.args[0];
+    EXPECT_EQ(result.status, 64) << c.args[0];
   }
 }
 
