@@ -95,7 +95,7 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
 
   // Verify needs no station.
   ExpectRun(Run({"verify"}, {{"RPC_TARGET", std::nullopt}}),
-            "summary: events:3 intact:3 damaged:0 incomplete:0 norecord:0 "
+            "summary: events:3 intact:3 damaged:0 incomplete:0 absent:0 norecord:0 "
             "catalog:0\n",
             0);
   for (const char* dir : {"100_1", "101_2", "101_3"}) {
@@ -108,7 +108,7 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
   ASSERT_TRUE(WriteFile(root_ + "/101_2/id_e2_type_4.jpeg", "jpeg 2/5"));
   ExpectRun(Run({"verify"}),
             "mismatch 101_2/id_e2_type_4.jpeg\n"
-            "summary: events:3 intact:2 damaged:1 incomplete:0 norecord:0 "
+            "summary: events:3 intact:2 damaged:1 incomplete:0 absent:0 norecord:0 "
             "catalog:0\n",
             70);
 }
@@ -183,7 +183,7 @@ TEST_F(ArchiveTest, LostStandardOutputIsAFailureWithALogLine) {
               std::string("fail: fwrite <stdout> (") + o.reason + ")");
     EXPECT_EQ(messages.back(), "fail: verify <" + root_ +
                                    "> (events:2, intact:2, damaged:0, "
-                                   "incomplete:0, norecord:0, catalog:0)");
+                                   "incomplete:0, absent:0, norecord:0, catalog:0)");
   }
 }
 
