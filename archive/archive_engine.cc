@@ -15,6 +15,7 @@
 #include "archive/catalog/stats_query.h"
 #include "archive/catalog_feed.h"
 #include "archive/catalog_rebuild.h"
+#include "archive/repair_run.h"
 #include "archive/root_lock.h"
 #include "archive/signal_watch.h"
 #include "archive/sync_options.h"
@@ -112,6 +113,25 @@ cli_response _T_verify(const cli_request& aRequest) {
                       "");
 }
 
+// "repair", which takes no argument: the damaged events fetched again.
+cli_response _T_repair(const cli_request& aRequest) {
+  const std::string rootPath = _T_root_only(aRequest, "repair");
+  std::string target;
+  if (!ArchiveEnv__Target(&target)) throw external_error();
+  archive_root root;
+  if (!root.open(rootPath)) return cli_response::fail_internal("", "");
+  root_lock lock;
+  if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
+  catalog_feed catalog;
+  if (!catalog.open(rootPath, root.fd())) {
+    return cli_response::fail_internal("", "");
+  }
+  repair_run run(rootPath, root.fd(), catalog);
+  const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
+  return cli_response(run.run(Wim::StationChannel__Create(target.c_str())), "",
+                      "");
+}
+
 // "events" and "stats": aName's arguments read by aParse, its answer from
 // the catalog written by aRun to standard output, as a table on a terminal
 // and as CSV elsewhere unless format= says otherwise.
@@ -169,7 +189,7 @@ std::string archive_engine::usage() {
   const char* const format = " [format=csv|jsonl|table]\n";
   return std::string("orvim-archive sync <min-ts> <max-ts>") + options +
          "orvim-archive sync last=SECONDS" + options +
-         "orvim-archive verify\n" +
+         "orvim-archive verify\n" + "orvim-archive repair\n" +
          "orvim-archive events (<min-ts> <max-ts> | last=SECONDS)" + filters +
          " [order=time|gvw] [limit=N]" + format +
          "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
@@ -180,7 +200,7 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
       {"catalog", _T_catalog}, {"sync", _T_sync},   {"verify", _T_verify},
-      {"events", _T_events},   {"stats", _T_stats},
+      {"events", _T_events},   {"stats", _T_stats}, {"repair", _T_repair},
   };
   try {
     const auto action = aRequest.args_.empty()

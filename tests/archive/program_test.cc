@@ -15,6 +15,7 @@ const char kUsage[] =
     "orvim-archive sync last=SECONDS [lane=NAME]... [plate=TEXT "
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1]\n"
     "orvim-archive verify\n"
+    "orvim-archive repair\n"
     "orvim-archive events (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
     "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
     "[violations=1] [order=time|gvw] [limit=N] [format=csv|jsonl|table]\n"
@@ -51,6 +52,11 @@ TEST_F(ArchiveTest, BadRequestsGiveTheUsageAnd64) {
       {{"sync", "1", "2", "last=10"}, {}, ""},
       {{"sync", "last=0"}, {}, ""},
       {{"verify", "extra"}, {}, "fail: parse <verify> (an argument given)"},
+      {{"repair", "extra"}, {}, "fail: parse <repair> (an argument given)"},
+      {{"repair"}, {{"RPC_TARGET", ""}}, "fail: getenv <RPC_TARGET> (empty)"},
+      {{"repair"},
+       {{"ROOT_DIR", "relative/root"}},
+       "fail: getenv <ROOT_DIR> (not absolute: relative/root)"},
       {{"sync", "100", "100"},
        {{"ROOT_DIR", std::nullopt}},
        "fail: getenv <ROOT_DIR> (not set)"},
@@ -94,10 +100,11 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
   ASSERT_EQ(Run({"sync", "100", "101"}).status, 0);
 
   // Verify needs no station.
-  ExpectRun(Run({"verify"}, {{"RPC_TARGET", std::nullopt}}),
-            "summary: events:3 intact:3 damaged:0 incomplete:0 absent:0 norecord:0 "
-            "catalog:0\n",
-            0);
+  ExpectRun(
+      Run({"verify"}, {{"RPC_TARGET", std::nullopt}}),
+      "summary: events:3 intact:3 damaged:0 incomplete:0 absent:0 norecord:0 "
+      "catalog:0\n",
+      0);
   for (const char* dir : {"100_1", "101_2", "101_3"}) {
     const process_result check = RunProcess(
         {"/bin/sh", "-c", "cd \"$0\" && sha256sum -c --strict .sha256",
@@ -106,11 +113,12 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
   }
 
   ASSERT_TRUE(WriteFile(root_ + "/101_2/id_e2_type_4.jpeg", "jpeg 2/5"));
-  ExpectRun(Run({"verify"}),
-            "mismatch 101_2/id_e2_type_4.jpeg\n"
-            "summary: events:3 intact:2 damaged:1 incomplete:0 absent:0 norecord:0 "
-            "catalog:0\n",
-            70);
+  ExpectRun(
+      Run({"verify"}),
+      "mismatch 101_2/id_e2_type_4.jpeg\n"
+      "summary: events:3 intact:2 damaged:1 incomplete:0 absent:0 norecord:0 "
+      "catalog:0\n",
+      70);
 }
 
 TEST_F(ArchiveTest, SyncOverMutualTls) {
@@ -181,9 +189,10 @@ TEST_F(ArchiveTest, LostStandardOutputIsAFailureWithALogLine) {
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[messages.size() - 2],
               std::string("fail: fwrite <stdout> (") + o.reason + ")");
-    EXPECT_EQ(messages.back(), "fail: verify <" + root_ +
-                                   "> (events:2, intact:2, damaged:0, "
-                                   "incomplete:0, absent:0, norecord:0, catalog:0)");
+    EXPECT_EQ(messages.back(),
+              "fail: verify <" + root_ +
+                  "> (events:2, intact:2, damaged:0, "
+                  "incomplete:0, absent:0, norecord:0, catalog:0)");
   }
 }
 
