@@ -1,0 +1,274 @@
+// repair against a simulated station: each kind of damage mended by
+// fetching its event again, what the station holds no more left as it is,
+// intact events never touched, and a repair that cannot be written leaving
+// the damaged event exactly as it was.
+#include <google/protobuf/util/json_util.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "archive/state/state.pb.h"
+#include "tests/archive/archive_fixture.h"
+#include "tests/support/refusals.h"
+
+namespace orvim_test {
+namespace {
+
+// The inode and modification time of a file, in nanoseconds.
+using identity_t = std::pair<ino_t, int64_t>;
+
+// Events 1 to 9 in seconds 100 to 108, two pictures each.
+orvim::sim::Scenario NineEvents() {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 9; ++id) {
+    AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 2);
+  }
+  return scenario;
+}
+
+class RepairTest : public ArchiveTest {
+ protected:
+  // The identity of the event directory aDir of the root and of each of
+  // its entries, by path.
+  std::map<std::string, identity_t> Identities(const std::string& aDir) {
+    std::map<std::string, identity_t> identities;
+    std::vector<std::string> paths = {aDir};
+    for (const std::string& name : ListDirectory(root_ + "/" + aDir)) {
+      paths.push_back(aDir + "/" + name);
+    }
+    for (const std::string& path : paths) {
+      struct stat st;
+      EXPECT_EQ(lstat((root_ + "/" + path).c_str(), &st), 0) << path;
+      identities[path] = {st.st_ino,
+                          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                              st.st_mtim.tv_nsec};
+    }
+    return identities;
+  }
+
+  // The files of aTree whose event directory is aDir.
+  static tree_t Event(const tree_t& aTree, const std::string& aDir) {
+    tree_t files;
+    for (const auto& [path, data] : aTree) {
+      if (path.rfind(aDir + "/", 0) == 0) files[path] = data;
+    }
+    return files;
+  }
+
+  orvim::archive::ArchiveState State() {
+    orvim::archive::ArchiveState state;
+    EXPECT_TRUE(google::protobuf::util::JsonStringToMessage(
+                    ReadFile(root_ + "/state.json"), &state)
+                    .ok());
+    return state;
+  }
+};
+
+TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
+  orvim::sim::Scenario scenario = NineEvents();
+  // Event 9 fails at the first sync, and state.json says so, beside a
+  // name that is no event's.
+  orvim::sim::Fault* fault = scenario.add_faults();
+  fault->set_method("LoadVehicleEventImages");
+  fault->set_event_id(9);
+  fault->set_code(orvim::sim::UNAVAILABLE);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "108"}).status, 70);
+  ASSERT_TRUE(WriteFile(root_ + "/state.json",
+                        R"({"failed_events": ["108_9", "../x"]})"));
+
+  const std::string picture = "/id_e2_type_1.jpeg";
+  const struct {
+    std::string dir;
+    std::function<void()> damage;
+    std::string line;
+  } cases[] = {
+      // A name that no event can have: gone without a call.
+      {"0101_2", [&] { mkdir((root_ + "/0101_2").c_str(), 0755); },
+       "gone 0101_2"},
+      {"101_2",
+       [&] { ASSERT_TRUE(WriteFile(root_ + "/101_2" + picture, "changed")); },
+       "repaired 101_2"},
+      {"102_3",
+       [&] { ASSERT_EQ(unlink((root_ + "/102_3/event.json").c_str()), 0); },
+       "repaired 102_3"},
+      {"103_4",
+       [&] { ASSERT_EQ(unlink((root_ + "/103_4/.sha256").c_str()), 0); },
+       "repaired 103_4"},
+      {"104_5", [&] { std::filesystem::remove_all(root_ + "/104_5"); },
+       "repaired 104_5"},
+      // A file that the manifest does not list is not kept.
+      {"105_6",
+       [&] { ASSERT_TRUE(WriteFile(root_ + "/105_6/notes.txt", "mine")); },
+       "repaired 105_6"},
+      // The station holds event 7 no more (below).
+      {"106_7",
+       [&] { ASSERT_TRUE(WriteFile(root_ + "/106_7/event.json", "{}")); },
+       "gone 106_7"},
+      {"108_9", [] {}, "repaired 108_9"},
+  };
+  const std::map<std::string, identity_t> intact = Identities("100_1");
+  const std::map<std::string, identity_t> alsoIntact = Identities("107_8");
+  std::string expected;
+  for (const auto& c : cases) {
+    c.damage();
+    expected += c.line + "\n";
+  }
+  const tree_t damaged = ReadTree(root_);
+  const std::map<std::string, identity_t> gone = Identities("106_7");
+
+  scenario.clear_faults();
+  scenario.mutable_events()->DeleteSubrange(6, 1);
+  Serve(scenario);
+  ExpectRun(Run({"repair"}),
+            expected + "summary: found:8 repaired:6 gone:2 failed:0\n", 70);
+
+  // The repaired events as a sync makes them, the others as they were.
+  std::vector<std::string> temporary;
+  tree_t tree = ReadTree(root_, &temporary);
+  EXPECT_EQ(temporary, std::vector<std::string>{});
+  EXPECT_EQ(Event(tree, "106_7"), Event(damaged, "106_7"));
+  EXPECT_EQ(Identities("106_7"), gone);
+  EXPECT_EQ(Identities("100_1"), intact);
+  EXPECT_EQ(Identities("107_8"), alsoIntact);
+  EXPECT_EQ(ListDirectory(root_ + "/0101_2"), std::vector<std::string>{});
+  for (const char* dir : {"106_7", "0101_2"}) {
+    for (const auto& [path, data] : Event(tree, dir)) tree.erase(path);
+  }
+  EXPECT_TRUE(tree == ExpectedTree(scenario, 100, 108));
+  EXPECT_FALSE(Exists(root_ + "/.orvim-archive.staging"));
+
+  // One second asked for, and one image call, per event tried; the
+  // restarted station counts anew.
+  std::vector<events_call> calls;
+  for (const int64_t second : {101, 102, 103, 104, 105, 106, 108}) {
+    calls.push_back({second, second + 1, 500});
+  }
+  EXPECT_EQ(EventsCalls(), calls);
+  EXPECT_EQ(ImageCalls(), (std::map<uint64_t, int>{
+                              {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {9, 1}}));
+  EXPECT_EQ(CountMessage(Log(), "fail: repair <106_7> (not at the station)"),
+            1);
+
+  // The catalog agrees; what the station holds no more is still damaged.
+  ExpectRun(Run({"verify"}),
+            "incomplete 0101_2\n"
+            "mismatch 106_7/event.json\n"
+            "summary: events:10 intact:8 damaged:1 incomplete:1 absent:0 "
+            "norecord:0 catalog:0\n",
+            70);
+
+  const orvim::archive::ArchiveState state = State();
+  EXPECT_EQ(std::vector<std::string>(state.failed_events().begin(),
+                                     state.failed_events().end()),
+            std::vector<std::string>{"../x"});
+  EXPECT_EQ(state.last_run().command(), "repair");
+  EXPECT_FALSE(state.last_run().ok());
+  EXPECT_EQ(state.last_run().reason(), "gone 0101_2");
+  EXPECT_EQ(state.last_run().exported(), 6u);
+  EXPECT_EQ(state.last_run().failed(), 2u);
+  EXPECT_LE(state.last_run().started(), state.last_run().ended());
+  EXPECT_EQ(state.last_failure().SerializeAsString(),
+            state.last_run().SerializeAsString());
+
+  // A station that holds the event again mends it, and the run ends
+  // with 0.
+  std::filesystem::remove_all(root_ + "/0101_2");
+  Serve(NineEvents());
+  ExpectRun(Run({"repair"}),
+            "repaired 106_7\nsummary: found:1 repaired:1 gone:0 failed:0\n", 0);
+  EXPECT_TRUE(State().last_run().ok());
+  EXPECT_EQ(State().last_failure().reason(), "gone 0101_2");
+  ExpectRun(Run({"repair"}), "summary: found:0 repaired:0 gone:0 failed:0\n",
+            0);
+}
+
+// The new event is written beside the damaged one and takes its place only
+// once complete: a disk that cannot flush leaves the damaged events exactly
+// as they were, and stops the run.
+TEST_F(RepairTest, ARepairThatCannotBeWrittenLeavesTheEventAsItWas) {
+  const orvim::sim::Scenario scenario = NineEvents();
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "101"}).status, 0);
+  ASSERT_TRUE(WriteFile(root_ + "/100_1/id_e1_type_0.jpeg", "changed"));
+  ASSERT_EQ(unlink((root_ + "/101_2/.sha256").c_str()), 0);
+  const tree_t damaged = ReadTree(root_);
+  const std::map<std::string, identity_t> first = Identities("100_1");
+  const std::map<std::string, identity_t> second = Identities("101_2");
+  const std::string staged = root_ + "/.orvim-archive.staging/100_1";
+  const struct {
+    const char* refuse;
+    std::string failure;
+  } cases[] = {
+      {"fdatasync", "fail: fdatasync <" + staged +
+                        "/id_e1_type_0.jpeg> (Input/output "
+                        "error)"},
+      {"fsync", "fail: fsync <" + staged + "> (Input/output error)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refuse);
+    Serve(scenario);
+    env_changes_t env = {{"REFUSE_CALLS", c.refuse}};
+    Preload(&env, ORVIM_REFUSE_CALLS_PATH);
+    ExpectRun(Run({"repair"}, env),
+              "failed 100_1\nfailed 101_2\n"
+              "summary: found:2 repaired:0 gone:0 failed:2\n",
+              70);
+    EXPECT_EQ(CountMessage(Log(), c.failure), 1);
+    EXPECT_EQ(ReadTree(root_), damaged);
+    EXPECT_EQ(Identities("100_1"), first);
+    EXPECT_EQ(Identities("101_2"), second);
+    EXPECT_FALSE(Exists(root_ + "/.orvim-archive.staging"));
+    // Only the first event was tried.
+    EXPECT_EQ(ImageCalls(), (std::map<uint64_t, int>{{1, 1}}));
+  }
+  ExpectRun(Run({"repair"}),
+            "repaired 100_1\nrepaired 101_2\n"
+            "summary: found:2 repaired:2 gone:0 failed:0\n",
+            0);
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 101));
+}
+
+// A station other than the archive's is asked for no event; a root that
+// another run holds is left alone.
+TEST_F(RepairTest, OnlyTheArchivesStationAndOnlyOneRunAtATime) {
+  orvim::sim::Scenario scenario = NineEvents();
+  scenario.mutable_info()->set_uuid("station-b");
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "100"}).status, 0);
+  ASSERT_EQ(unlink((root_ + "/100_1/.sha256").c_str()), 0);
+  ASSERT_TRUE(WriteFile(root_ + "/state.json",
+                        R"({"station": {"uuid": "station-a"}})"));
+  const size_t before = Requests().size();
+  ExpectRun(Run({"repair"}),
+            "failed 100_1\nsummary: found:1 repaired:0 gone:0 failed:1\n", 70);
+  ASSERT_EQ(Requests().size(), before + 1);
+  EXPECT_EQ(Requests().back().method, "GetInfo");
+  EXPECT_EQ(CountMessage(Log(),
+                         "fail: GetInfo <station-b> (not the archive's "
+                         "station <station-a>)"),
+            1);
+  EXPECT_EQ(State().last_failure().reason(), "not the archive's station");
+
+  const int lock =
+      open((root_ + "/.orvim-archive.lock").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  ExpectRun(Run({"repair"}), "busy: " + root_ + "\n", 75);
+  close(lock);
+
+  scenario.mutable_info()->set_uuid("station-a");
+  Serve(scenario);
+  ExpectRun(Run({"repair"}),
+            "repaired 100_1\nsummary: found:1 repaired:1 gone:0 failed:0\n", 0);
+}
+
+}  // namespace
+}  // namespace orvim_test
