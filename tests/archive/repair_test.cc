@@ -1,22 +1,26 @@
 // repair against a simulated station: each kind of damage mended by
 // fetching its event again, what the station holds no more left as it is,
-// intact events never touched, and a repair that cannot be written leaving
-// the damaged event exactly as it was.
+// intact events never touched, and a repair that cannot be written, or is
+// stopped, leaving the damaged event exactly as it was.
 #include <google/protobuf/util/json_util.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "archive/state/state.pb.h"
 #include "tests/archive/archive_fixture.h"
-#include "tests/support/refusals.h"
+#include "tests/station-sim/background_process.h"
 
 namespace orvim_test {
 namespace {
@@ -234,6 +238,50 @@ TEST_F(RepairTest, ARepairThatCannotBeWrittenLeavesTheEventAsItWas) {
             "summary: found:2 repaired:2 gone:0 failed:0\n",
             0);
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 101));
+}
+
+// SIGTERM while an event's images are awaited: that event and the ones
+// after it stay as they were, the one before is repaired.
+TEST_F(RepairTest, ASignalStopsTheRunBetweenWholeEvents) {
+  orvim::sim::Scenario scenario = NineEvents();
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "102"}).status, 0);
+  for (const char* dir : {"100_1", "101_2", "102_3"}) {
+    ASSERT_TRUE(WriteFile(root_ + "/" + dir + "/event.json", "{}"));
+  }
+  const tree_t damaged = ReadTree(root_);
+  orvim::sim::Fault* stall = scenario.add_faults();
+  stall->set_method("LoadVehicleEventImages");
+  stall->set_event_id(2);
+  stall->set_delay_ms(60000);
+  Serve(scenario);
+
+  background_process repair({"/usr/bin/env", "ROOT_DIR=" + root_,
+                             "RPC_TARGET=" + target_, "JOTRA_LOG_FILE=" + log_,
+                             program_, "repair"});
+  EXPECT_EQ(repair.ReadLine(std::chrono::seconds(20)),
+            std::optional<std::string>("repaired 100_1"));
+  const auto start = std::chrono::steady_clock::now();
+  while (ImageCalls().count(2) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(ImageCalls().count(2), 1u);
+  repair.Signal(SIGTERM);
+  EXPECT_EQ(repair.Wait(std::chrono::seconds(20)), std::optional<int>(70));
+  EXPECT_EQ(repair.ReadRest(),
+            "failed 101_2\nfailed 102_3\n"
+            "summary: found:3 repaired:1 gone:0 failed:2\n");
+  EXPECT_EQ(CountMessage(Log(), "fail: repair (stopped by signal 15)"), 1);
+  station_.reset();  // ends the delay at once
+
+  const tree_t tree = ReadTree(root_);
+  EXPECT_EQ(Event(tree, "100_1"),
+            Event(ExpectedTree(scenario, 100, 100), "100_1"));
+  for (const char* dir : {"101_2", "102_3"}) {
+    EXPECT_EQ(Event(tree, dir), Event(damaged, dir)) << dir;
+  }
+  EXPECT_FALSE(Exists(root_ + "/.orvim-archive.staging"));
 }
 
 // A station other than the archive's is asked for no event; a root that
