@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "archive/answer_events.h"
-#include "archive/events_call.h"
+#include "archive/station_calls.h"
 #include "archive/window_pager.h"
 #include "log/log.h"
 
@@ -44,9 +44,9 @@ lookup_result EventLookup__Find(kelto::Kelto::Stub& aStub, run_stop& aStop,
   pager_call call;
   while (pager.next(&call)) {
     kelto::VehicleEventsResponse events;
-    if (!EventsCall__Make(aStub, aStop, call,
-                          EventsCall__Request(call, aDeadline), aDeadline,
-                          &events)) {
+    if (!StationCalls__Events(aStub, aStop, call,
+                              StationCalls__EventsRequest(call, aDeadline),
+                              aDeadline, &events)) {
       return lookup_result::failed;
     }
     switch (pager.report(

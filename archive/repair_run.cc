@@ -1,7 +1,6 @@
 #include "archive/repair_run.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <set>
 #include <utility>
@@ -10,10 +9,10 @@
 #include "archive/event_lookup.h"
 #include "archive/event_swap.h"
 #include "archive/state/archive_state.h"
+#include "archive/station_calls.h"
 #include "archive/tree_check.h"
 #include "core/errors.h"
 #include "log/log.h"
-#include "src/kelto/call_failure.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -120,19 +119,8 @@ bool repair_run::find(const ArchiveState& aState,
 bool repair_run::station(kelto::Kelto::Stub& aStub,
                          const orvim::archive::StationIdentity& aBound) {
   if (aBound.uuid().empty()) return true;
-  grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() +
-                       std::chrono::seconds(kDeadline));
   kelto::KeltoInfoResponse info;
-  grpc::Status status;
-  {
-    const watched_call watched(stop_, &context);
-    status = aStub.GetInfo(&context, google::protobuf::Empty(), &info);
-  }
-  if (!status.ok()) {
-    Wim::CallFailure__Log(__FILE__, __LINE__, __func__, "GetInfo", status);
-    return false;
-  }
+  if (!StationCalls__Info(aStub, stop_, kDeadline, &info)) return false;
   if (info.uuid() != aBound.uuid()) {
     LOG_WRITE(LOG_ERROR, "fail: GetInfo <%s> (not the archive's station <%s>)",
               info.uuid().c_str(), aBound.uuid().c_str());

@@ -1,4 +1,4 @@
-#include "archive/events_call.h"
+#include "archive/station_calls.h"
 
 #include <chrono>
 
@@ -10,8 +10,8 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace kelto = com::orvimtek::kelto;
 
-kelto::VehicleEventRequest EventsCall__Request(const pager_call& aCall,
-                                               unsigned aDeadline) {
+kelto::VehicleEventRequest StationCalls__EventsRequest(const pager_call& aCall,
+                                                       unsigned aDeadline) {
   kelto::VehicleEventRequest request;
   request.set_uuid(Wim::RequestUuid__New());
   request.set_timeout(aDeadline);
@@ -24,11 +24,11 @@ kelto::VehicleEventRequest EventsCall__Request(const pager_call& aCall,
   return request;
 }
 
-bool EventsCall__Make(kelto::Kelto::Stub& aStub, run_stop& aStop,
-                      const pager_call& aCall,
-                      const kelto::VehicleEventRequest& aRequest,
-                      unsigned aDeadline,
-                      kelto::VehicleEventsResponse* aEvents) {
+bool StationCalls__Events(kelto::Kelto::Stub& aStub, run_stop& aStop,
+                          const pager_call& aCall,
+                          const kelto::VehicleEventRequest& aRequest,
+                          unsigned aDeadline,
+                          kelto::VehicleEventsResponse* aEvents) {
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() +
                        std::chrono::seconds(aDeadline));
@@ -45,6 +45,23 @@ bool EventsCall__Make(kelto::Kelto::Stub& aStub, run_stop& aStop,
   LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents <%lld-%lld> (events:%d)",
             static_cast<long long>(aCall.window_.from_),
             static_cast<long long>(aCall.window_.to_), aEvents->events_size());
+  return true;
+}
+
+bool StationCalls__Info(kelto::Kelto::Stub& aStub, run_stop& aStop,
+                        unsigned aDeadline, kelto::KeltoInfoResponse* aInfo) {
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() +
+                       std::chrono::seconds(aDeadline));
+  grpc::Status status;
+  {
+    const watched_call watched(aStop, &context);
+    status = aStub.GetInfo(&context, google::protobuf::Empty(), aInfo);
+  }
+  if (!status.ok()) {
+    Wim::CallFailure__Log(__FILE__, __LINE__, __func__, "GetInfo", status);
+    return false;
+  }
   return true;
 }
 
