@@ -60,10 +60,7 @@ int repair_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
     const std::unique_ptr<kelto::Kelto::Stub> stub =
         kelto::Kelto::NewStub(aChannel);
     const event_export exporter(*aChannel, stop_, root_, kDeadline, 1, false);
-    if (!station(*stub, state.station())) {
-      report_.missed("not the archive's station");
-      stop_.stop(false);
-    }
+    if (!station(*stub, state.station())) stop_.stop(false);
     for (const std::string& dir : dirs) {
       if (stop_.stopped()) {
         report_.failed(dir);
@@ -120,10 +117,14 @@ bool repair_run::station(kelto::Kelto::Stub& aStub,
                          const orvim::archive::StationIdentity& aBound) {
   if (aBound.uuid().empty()) return true;
   kelto::KeltoInfoResponse info;
-  if (!StationCalls__Info(aStub, stop_, kDeadline, &info)) return false;
+  if (!StationCalls__Info(aStub, stop_, kDeadline, &info)) {
+    report_.missed("the station's identity could not be had");
+    return false;
+  }
   if (info.uuid() != aBound.uuid()) {
     LOG_WRITE(LOG_ERROR, "fail: GetInfo <%s> (not the archive's station <%s>)",
               info.uuid().c_str(), aBound.uuid().c_str());
+    report_.missed("not the archive's station");
     return false;
   }
   return true;

@@ -55,7 +55,8 @@ class repair_run {
   bool find(const orvim::archive::ArchiveState& aState,
             std::vector<std::string>* aDirs);
   // True when the station at aStub is the one of aBound, or aBound names
-  // none; false (logged) when it cannot be told.
+  // none; false (logged, and told to the report) when it is another or
+  // cannot be told.
   bool station(com::orvimtek::kelto::Kelto::Stub& aStub,
                const orvim::archive::StationIdentity& aBound);
   // Fetches the event of aDir again and puts it in place.

@@ -285,7 +285,7 @@ TEST_F(RepairTest, ASignalStopsTheRunBetweenWholeEvents) {
 }
 
 // A station other than the archive's is asked for no event; a root that
-// another run holds is left alone.
+// another run holds, or whose state cannot be read, is left alone.
 TEST_F(RepairTest, OnlyTheArchivesStationAndOnlyOneRunAtATime) {
   orvim::sim::Scenario scenario = NineEvents();
   scenario.mutable_info()->set_uuid("station-b");
@@ -311,6 +311,19 @@ TEST_F(RepairTest, OnlyTheArchivesStationAndOnlyOneRunAtATime) {
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   ExpectRun(Run({"repair"}), "busy: " + root_ + "\n", 75);
   close(lock);
+
+  // A state that cannot be read tells nothing of the station: nothing is
+  // done.
+  const std::string bound = ReadFile(root_ + "/state.json");
+  ASSERT_TRUE(WriteFile(root_ + "/state.json", "{\"station\": "));
+  const size_t asked = Requests().size();
+  ExpectRun(Run({"repair"}), "", 70);
+  EXPECT_EQ(Requests().size(), asked);
+  EXPECT_EQ(
+      Log().back().message.rfind("fail: json <" + root_ + "/state.json> (", 0),
+      0u)
+      << Log().back().message;
+  ASSERT_TRUE(WriteFile(root_ + "/state.json", bound));
 
   scenario.mutable_info()->set_uuid("station-a");
   Serve(scenario);
