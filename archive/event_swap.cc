@@ -1,6 +1,5 @@
 #include "archive/event_swap.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "archive/event_dirs.h"
 #include "core/errors.h"
+#include "core/fsutils.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -27,36 +26,14 @@ namespace {
   throw internal_error();
 }
 
-// Opens the directory aName relative to aAtFd, at aPath, never through a
-// link; null when there is none.
-dir_up_t _T_open(int aAtFd, const char* aName, const std::string& aPath) {
-  dir_up_t dir = EventDirs__Open(aAtFd, aName, O_NOFOLLOW);
-  if (!dir && errno != ENOENT) _T_fail("opendir", aPath);
-  return dir;
-}
-
-// Removes the entry aName of the directory open as aAtFd, at aPath, and
-// when it is a directory everything in it first; never follows a link.
-void _T_remove(int aAtFd, const std::string& aName, const std::string& aPath) {
-  if (unlinkat(aAtFd, aName.c_str(), 0) == 0 || errno == ENOENT) return;
-  if (errno != EISDIR) _T_fail("unlink", aPath);
-  {
-    const dir_up_t dir = _T_open(aAtFd, aName.c_str(), aPath);
-    if (!dir) return;
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = readdir(dir.get())) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-      errno = 0;
-    }
-    if (errno != 0) _T_fail("readdir", aPath);
-    for (const std::string& name : names) {
-      _T_remove(dirfd(dir.get()), name, aPath + "/" + name);
-    }
-  }
-  if (unlinkat(aAtFd, aName.c_str(), AT_REMOVEDIR) != 0) {
-    _T_fail("rmdir", aPath);
+// Removes what stands at aPath, and when it is a directory everything in
+// it; a link is removed, never followed.
+void _T_remove(const std::string& aPath) {
+  struct stat st;
+  if (lstat(aPath.c_str(), &st) != 0 && errno == ENOENT) return;
+  if (fsutils_rm_r(aPath.c_str()) != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: rm <%s>", aPath.c_str());
+    throw internal_error();
   }
 }
 
@@ -73,15 +50,11 @@ std::string EventSwap__StagedPath(const std::string& aRoot,
 }
 
 void EventSwap__Clear(const std::string& aRoot) {
-  const dir_up_t root = EventDirs__Open(AT_FDCWD, aRoot.c_str(), 0);
-  if (!root) _T_fail("opendir", aRoot);
-  _T_remove(dirfd(root.get()), kStagingName, aRoot + "/" + kStagingName);
+  _T_remove(aRoot + "/" + kStagingName);
 }
 
 void EventSwap__Discard(const std::string& aRoot, const std::string& aDirName) {
-  const std::string staging = aRoot + "/" + kStagingName;
-  const dir_up_t dir = _T_open(AT_FDCWD, staging.c_str(), staging);
-  if (dir) _T_remove(dirfd(dir.get()), aDirName, staging + "/" + aDirName);
+  _T_remove(EventSwap__StagedPath(aRoot, aDirName));
 }
 
 bool EventSwap__Publish(const std::string& aRoot, const std::string& aDirName) {
@@ -89,7 +62,7 @@ bool EventSwap__Publish(const std::string& aRoot, const std::string& aDirName) {
   if (!root) _T_fail("opendir", aRoot);
   const int rootFd = dirfd(root.get());
   const std::string staging = aRoot + "/" + kStagingName;
-  const dir_up_t staged = _T_open(rootFd, kStagingName, staging);
+  const dir_up_t staged = EventDirs__Open(rootFd, kStagingName, O_NOFOLLOW);
   if (!staged) _T_fail("opendir", staging);
   const int stagingFd = dirfd(staged.get());
   const std::string path = aRoot + "/" + aDirName;
@@ -100,7 +73,7 @@ bool EventSwap__Publish(const std::string& aRoot, const std::string& aDirName) {
     if (!S_ISDIR(st.st_mode)) {
       LOG_WRITE(LOG_WARNING, "fail: rename <%s> (not a directory)",
                 path.c_str());
-      _T_remove(stagingFd, aDirName, staging + "/" + aDirName);
+      EventSwap__Discard(aRoot, aDirName);
       return false;
     }
     flags = RENAME_EXCHANGE;
@@ -115,7 +88,7 @@ bool EventSwap__Publish(const std::string& aRoot, const std::string& aDirName) {
   _T_sync(stagingFd, staging);
   // The old directory, if there was one, now stands where the new one was
   // staged.
-  _T_remove(stagingFd, aDirName, staging + "/" + aDirName);
+  EventSwap__Discard(aRoot, aDirName);
   return true;
 }
 

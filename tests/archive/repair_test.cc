@@ -28,10 +28,10 @@ namespace {
 // The inode and modification time of a file, in nanoseconds.
 using identity_t = std::pair<ino_t, int64_t>;
 
-// Events 1 to 9 in seconds 100 to 108, two pictures each.
-orvim::sim::Scenario NineEvents() {
+// Events 1 to 10 in seconds 100 to 109, two pictures each.
+orvim::sim::Scenario TenEvents() {
   orvim::sim::Scenario scenario;
-  for (uint64_t id = 1; id <= 9; ++id) {
+  for (uint64_t id = 1; id <= 10; ++id) {
     AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 2);
   }
   return scenario;
@@ -76,7 +76,7 @@ class RepairTest : public ArchiveTest {
 };
 
 TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
-  orvim::sim::Scenario scenario = NineEvents();
+  orvim::sim::Scenario scenario = TenEvents();
   // Event 9 fails at the first sync, and state.json says so, beside a
   // name that is no event's.
   orvim::sim::Fault* fault = scenario.add_faults();
@@ -84,11 +84,12 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
   fault->set_event_id(9);
   fault->set_code(orvim::sim::UNAVAILABLE);
   Serve(scenario);
-  ASSERT_EQ(Run({"sync", "100", "108"}).status, 70);
+  ASSERT_EQ(Run({"sync", "100", "109"}).status, 70);
   ASSERT_TRUE(WriteFile(root_ + "/state.json",
                         R"({"failed_events": ["108_9", "../x"]})"));
 
   const std::string picture = "/id_e2_type_1.jpeg";
+  const std::string outside = dir_.path() + "/outside";
   const struct {
     std::string dir;
     std::function<void()> damage;
@@ -117,6 +118,14 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
        [&] { ASSERT_TRUE(WriteFile(root_ + "/106_7/event.json", "{}")); },
        "gone 106_7"},
       {"108_9", [] {}, "repaired 108_9"},
+      // A link in the event directory's place is neither followed nor
+      // replaced.
+      {"109_10",
+       [&] {
+         ASSERT_EQ(rename((root_ + "/109_10").c_str(), outside.c_str()), 0);
+         ASSERT_EQ(symlink(outside.c_str(), (root_ + "/109_10").c_str()), 0);
+       },
+       "failed 109_10"},
   };
   const std::map<std::string, identity_t> intact = Identities("100_1");
   const std::map<std::string, identity_t> alsoIntact = Identities("107_8");
@@ -132,7 +141,7 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
   scenario.mutable_events()->DeleteSubrange(6, 1);
   Serve(scenario);
   ExpectRun(Run({"repair"}),
-            expected + "summary: found:8 repaired:6 gone:2 failed:0\n", 70);
+            expected + "summary: found:9 repaired:6 gone:2 failed:1\n", 70);
 
   // The repaired events as a sync makes them, the others as they were.
   std::vector<std::string> temporary;
@@ -143,7 +152,14 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
   EXPECT_EQ(Identities("100_1"), intact);
   EXPECT_EQ(Identities("107_8"), alsoIntact);
   EXPECT_EQ(ListDirectory(root_ + "/0101_2"), std::vector<std::string>{});
-  for (const char* dir : {"106_7", "0101_2"}) {
+  struct stat link;
+  ASSERT_EQ(lstat((root_ + "/109_10").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(Event(tree, "109_10"), Event(damaged, "109_10"));
+  EXPECT_EQ(CountMessage(
+                Log(), "fail: rename <" + root_ + "/109_10> (not a directory)"),
+            1);
+  for (const char* dir : {"106_7", "0101_2", "109_10"}) {
     for (const auto& [path, data] : Event(tree, dir)) tree.erase(path);
   }
   EXPECT_TRUE(tree == ExpectedTree(scenario, 100, 108));
@@ -152,12 +168,13 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
   // One second asked for, and one image call, per event tried; the
   // restarted station counts anew.
   std::vector<events_call> calls;
-  for (const int64_t second : {101, 102, 103, 104, 105, 106, 108}) {
+  for (const int64_t second : {101, 102, 103, 104, 105, 106, 108, 109}) {
     calls.push_back({second, second + 1, 500});
   }
   EXPECT_EQ(EventsCalls(), calls);
-  EXPECT_EQ(ImageCalls(), (std::map<uint64_t, int>{
-                              {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {9, 1}}));
+  EXPECT_EQ(ImageCalls(),
+            (std::map<uint64_t, int>{
+                {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {9, 1}, {10, 1}}));
   EXPECT_EQ(CountMessage(Log(), "fail: repair <106_7> (not at the station)"),
             1);
 
@@ -165,8 +182,10 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
   ExpectRun(Run({"verify"}),
             "incomplete 0101_2\n"
             "mismatch 106_7/event.json\n"
-            "summary: events:10 intact:8 damaged:1 incomplete:1 absent:0 "
-            "norecord:0 catalog:0\n",
+            "incomplete 109_10\n"
+            "catalog-extra 109_10\n"
+            "summary: events:11 intact:8 damaged:1 incomplete:2 absent:0 "
+            "norecord:0 catalog:1\n",
             70);
 
   const orvim::archive::ArchiveState state = State();
@@ -177,17 +196,20 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
   EXPECT_FALSE(state.last_run().ok());
   EXPECT_EQ(state.last_run().reason(), "gone 0101_2");
   EXPECT_EQ(state.last_run().exported(), 6u);
-  EXPECT_EQ(state.last_run().failed(), 2u);
+  EXPECT_EQ(state.last_run().failed(), 3u);
   EXPECT_LE(state.last_run().started(), state.last_run().ended());
   EXPECT_EQ(state.last_failure().SerializeAsString(),
             state.last_run().SerializeAsString());
 
-  // A station that holds the event again mends it, and the run ends
-  // with 0.
+  // A station that holds the event again mends it, the link gone the
+  // event is absent and fetched again, and the run ends with 0.
   std::filesystem::remove_all(root_ + "/0101_2");
-  Serve(NineEvents());
+  ASSERT_EQ(unlink((root_ + "/109_10").c_str()), 0);
+  Serve(TenEvents());
   ExpectRun(Run({"repair"}),
-            "repaired 106_7\nsummary: found:1 repaired:1 gone:0 failed:0\n", 0);
+            "repaired 106_7\nrepaired 109_10\n"
+            "summary: found:2 repaired:2 gone:0 failed:0\n",
+            0);
   EXPECT_TRUE(State().last_run().ok());
   EXPECT_EQ(State().last_failure().reason(), "gone 0101_2");
   ExpectRun(Run({"repair"}), "summary: found:0 repaired:0 gone:0 failed:0\n",
@@ -198,7 +220,7 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
 // once complete: a disk that cannot flush leaves the damaged events exactly
 // as they were, and stops the run.
 TEST_F(RepairTest, ARepairThatCannotBeWrittenLeavesTheEventAsItWas) {
-  const orvim::sim::Scenario scenario = NineEvents();
+  const orvim::sim::Scenario scenario = TenEvents();
   Serve(scenario);
   ASSERT_EQ(Run({"sync", "100", "101"}).status, 0);
   ASSERT_TRUE(WriteFile(root_ + "/100_1/id_e1_type_0.jpeg", "changed"));
@@ -243,7 +265,7 @@ TEST_F(RepairTest, ARepairThatCannotBeWrittenLeavesTheEventAsItWas) {
 // SIGTERM while an event's images are awaited: that event and the ones
 // after it stay as they were, the one before is repaired.
 TEST_F(RepairTest, ASignalStopsTheRunBetweenWholeEvents) {
-  orvim::sim::Scenario scenario = NineEvents();
+  orvim::sim::Scenario scenario = TenEvents();
   Serve(scenario);
   ASSERT_EQ(Run({"sync", "100", "102"}).status, 0);
   for (const char* dir : {"100_1", "101_2", "102_3"}) {
@@ -287,7 +309,7 @@ TEST_F(RepairTest, ASignalStopsTheRunBetweenWholeEvents) {
 // A station other than the archive's is asked for no event; a root that
 // another run holds, or whose state cannot be read, is left alone.
 TEST_F(RepairTest, OnlyTheArchivesStationAndOnlyOneRunAtATime) {
-  orvim::sim::Scenario scenario = NineEvents();
+  orvim::sim::Scenario scenario = TenEvents();
   scenario.mutable_info()->set_uuid("station-b");
   Serve(scenario);
   ASSERT_EQ(Run({"sync", "100", "100"}).status, 0);
