@@ -16,6 +16,7 @@
 #include "archive/catalog/stats_query.h"
 #include "archive/catalog_feed.h"
 #include "archive/catalog_rebuild.h"
+#include "archive/repair_run.h"
 #include "archive/root_lock.h"
 #include "archive/run_reason.h"
 #include "archive/signal_watch.h"
@@ -59,6 +60,26 @@ std::optional<cli_response> _T_lock(const archive_root& aRoot,
       break;
   }
   return _T_unwritable(aRootPath, aLock->error());
+}
+
+// Opens the root aRootPath into *aRoot, making it when it is missing, takes
+// its lock into *aLock and opens its catalog into *aCatalog, for a command
+// that writes events; the response that ends the command when one cannot
+// be had. A catalog that cannot be used stops the command before any event
+// is written.
+std::optional<cli_response> _T_open_writer(const std::string& aRootPath,
+                                           archive_root* aRoot,
+                                           root_lock* aLock,
+                                           catalog_feed* aCatalog) {
+  if (!aRoot->open(aRootPath)) return _T_unwritable(aRootPath, aRoot->error());
+  if (const auto refused = _T_lock(*aRoot, aRootPath, aLock)) return refused;
+  if (!aCatalog->open(aRootPath, aRoot->fd())) {
+    return cli_response::fail_internal("stopped: catalog " + aRootPath + "/" +
+                                           kCatalogName +
+                                           " cannot be used: see the log\n",
+                                       "");
+  }
+  return std::nullopt;
 }
 
 // The state of the root aRootPath, open as aRootFd; the response that ends
@@ -112,23 +133,16 @@ cli_response _T_sync(const cli_request& aRequest) {
   std::string target = ArchiveEnv__Target();
   _T_require_root(options, rootPath);
   archive_root root;
-  if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
   root_lock lock;
-  if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
+  catalog_feed catalog;
+  if (const auto refused = _T_open_writer(rootPath, &root, &lock, &catalog)) {
+    return *refused;
+  }
   orvim::archive::ArchiveState state;
   if (const auto refused = _T_state(root.fd(), rootPath, &state)) {
     return *refused;
   }
   std::vector<time_window> windows = _T_windows(options, state, now);
-  // A catalog that cannot be used stops the run before any event is
-  // written.
-  catalog_feed catalog;
-  if (!catalog.open(rootPath, root.fd())) {
-    return cli_response::fail_internal("stopped: catalog " + rootPath + "/" +
-                                           kCatalogName +
-                                           " cannot be used: see the log\n",
-                                       "");
-  }
   sync_state kept(rootPath, std::move(state));
   sync_run run(options, std::move(windows), rootPath, root.fd(), catalog, kept,
                target);
@@ -163,6 +177,22 @@ cli_response _T_catalog(const cli_request& aRequest) {
 // "verify", which takes no argument.
 cli_response _T_verify(const cli_request& aRequest) {
   return cli_response(Verify__Run(_T_root_only(aRequest, "verify"), stdout), "",
+                      "");
+}
+
+// "repair", which takes no argument: the damaged events fetched again.
+cli_response _T_repair(const cli_request& aRequest) {
+  const std::string rootPath = _T_root_only(aRequest, "repair");
+  const std::string target = ArchiveEnv__Target();
+  archive_root root;
+  root_lock lock;
+  catalog_feed catalog;
+  if (const auto refused = _T_open_writer(rootPath, &root, &lock, &catalog)) {
+    return *refused;
+  }
+  repair_run run(rootPath, root.fd(), catalog);
+  const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
+  return cli_response(run.run(Wim::StationChannel__Create(target.c_str())), "",
                       "");
 }
 
@@ -225,7 +255,7 @@ std::string archive_engine::usage() {
   return std::string("orvim-archive sync [overlap=SECONDS]") + run +
          "orvim-archive sync <min-ts> <max-ts>" + options +
          "orvim-archive sync last=SECONDS" + options +
-         "orvim-archive verify\n" +
+         "orvim-archive verify\n" + "orvim-archive repair\n" +
          "orvim-archive events (<min-ts> <max-ts> | last=SECONDS)" + filters +
          " [order=time|gvw] [limit=N]" + format +
          "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
@@ -236,7 +266,7 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
       {"catalog", _T_catalog}, {"sync", _T_sync},   {"verify", _T_verify},
-      {"events", _T_events},   {"stats", _T_stats},
+      {"events", _T_events},   {"stats", _T_stats}, {"repair", _T_repair},
   };
   try {
     const auto action = aRequest.args_.empty()

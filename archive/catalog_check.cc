@@ -8,8 +8,9 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-catalog_check::catalog_check(const std::string& aRoot, put_t aPut)
-    : put_(std::move(aPut)) {
+catalog_check::catalog_check(const std::string& aRoot, put_t aPut,
+                             absent_t aAbsent)
+    : put_(std::move(aPut)), absent_(std::move(aAbsent)) {
   const std::string path = aRoot + "/" + kCatalogName;
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return;
@@ -31,6 +32,10 @@ catalog_check::catalog_check(const std::string& aRoot, put_t aPut)
 
 catalog_check::~catalog_check() = default;
 
+void catalog_check::pass(const std::string& aDir) {
+  guarded([&] { seek(aDir); });
+}
+
 void catalog_check::event(const std::string& aDir, const tree_event& aEvent) {
   bool row = false;
   if (broken_ || !guarded([&] { row = seek(aDir); })) return;
@@ -50,7 +55,7 @@ unsigned long long catalog_check::finish() {
   if (!broken_) {
     guarded([&] {
       while (on_row_) {
-        found("catalog-extra", rows_->text(1));
+        absent_(rows_->text(1));
         on_row_ = rows_->step();
       }
     });
@@ -63,7 +68,7 @@ bool catalog_check::seek(const std::string& aDir) {
     const std::string dir = rows_->text(1);
     if (dir == aDir) return true;
     if (dir > aDir) return false;
-    found("catalog-extra", dir);
+    absent_(dir);
     on_row_ = rows_->step();
   }
   return false;

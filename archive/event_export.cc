@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/event_record_file.h"
+#include "archive/event_swap.h"
 #include "archive/image_answer.h"
 #include "archive/manifest.h"
 #include "archive/record/event_record.h"
@@ -129,14 +130,47 @@ event_export::outcome event_export::add(const kelto::VehicleEvent& aEvent,
                                         uint64_t* aBytes,
                                         exported_event* aDone) const {
   kelto::VehicleEventImageResponse images;
-  {
-    // The call's slot is given back before the event is written: writing
-    // waits for the disk, while another call can be in flight.
-    const held_slot slot(slots_);
-    if (stop_.stopped()) return outcome::dropped;
-    if (!fetch(aEvent, &images)) return outcome::failed;
+  outcome ended;
+  if (!turn(aEvent, &images, &ended)) return ended;
+  return store(aEvent, images, Wim::EventPaths__Dir(root_, aEvent), aBytes,
+               aDone);
+}
+
+event_export::outcome event_export::replace(const kelto::VehicleEvent& aEvent,
+                                            uint64_t* aBytes,
+                                            exported_event* aDone) const {
+  kelto::VehicleEventImageResponse images;
+  outcome ended;
+  if (!turn(aEvent, &images, &ended)) return ended;
+  const std::string dirName = Wim::EventPaths__DirName(aEvent);
+  // What an earlier attempt left in the staging directory goes first.
+  EventSwap__Discard(root_, dirName);
+  uint64_t bytes = 0;
+  exported_event done;
+  const outcome stored = store(
+      aEvent, images, EventSwap__StagedPath(root_, dirName), &bytes, &done);
+  if (stored != outcome::exported) return stored;
+  if (!EventSwap__Publish(root_, dirName)) return outcome::failed;
+  *aDone = std::move(done);
+  *aBytes += bytes;
+  return outcome::exported;
+}
+
+bool event_export::turn(const kelto::VehicleEvent& aEvent,
+                        kelto::VehicleEventImageResponse* aImages,
+                        outcome* aOutcome) const {
+  // The call's slot is given back before the event is written: writing
+  // waits for the disk, while another call can be in flight.
+  const held_slot slot(slots_);
+  if (stop_.stopped()) {
+    *aOutcome = outcome::dropped;
+    return false;
   }
-  return store(aEvent, images, aBytes, aDone);
+  if (!fetch(aEvent, aImages)) {
+    *aOutcome = outcome::failed;
+    return false;
+  }
+  return true;
 }
 
 bool event_export::fetch(const kelto::VehicleEvent& aEvent,
@@ -167,8 +201,8 @@ bool event_export::fetch(const kelto::VehicleEvent& aEvent,
 
 event_export::outcome event_export::store(
     const kelto::VehicleEvent& aEvent,
-    const kelto::VehicleEventImageResponse& aImages, uint64_t* aBytes,
-    exported_event* aDone) const {
+    const kelto::VehicleEventImageResponse& aImages, const std::string& aPath,
+    uint64_t* aBytes, exported_event* aDone) const {
   size_t bytes = 0;
   digests_t digests;
   std::vector<std::string> files;
@@ -188,11 +222,10 @@ event_export::outcome event_export::store(
   std::string record;
   if (!EventRecord__Compose(done.record_, &record)) return outcome::failed;
 
-  const std::string path = Wim::EventPaths__Dir(root_, aEvent);
   whole_file_dir dir;
-  if (!dir.open(path, kDirMode, durability::synced)) {
+  if (!dir.open(aPath, kDirMode, durability::synced)) {
     const int error = errno;
-    LOG_WRITE(LOG_WARNING, "fail: mkdir <%s> (%s)", path.c_str(),
+    LOG_WRITE(LOG_WARNING, "fail: mkdir <%s> (%s)", aPath.c_str(),
               strerror(error));
     // Something else in the event directory's place fails this event only.
     if (error == ELOOP || error == ENOTDIR || error == EEXIST) {
@@ -202,7 +235,7 @@ event_export::outcome event_export::store(
   }
   if (refresh_ && unlinkat(dir.fd(), kManifestName, 0) != 0 &&
       errno != ENOENT) {
-    Wim::FileFailure__Throw("unlink", path + "/" + kManifestName);
+    Wim::FileFailure__Throw("unlink", aPath + "/" + kManifestName);
   }
 
   for (int i = 0; i < aImages.images_size(); ++i) {
@@ -215,7 +248,7 @@ event_export::outcome event_export::store(
   _T_complete(dir, digests);
   struct stat written;
   if (fstatat(dir.fd(), kManifestName, &written, AT_SYMLINK_NOFOLLOW) != 0) {
-    Wim::FileFailure__Throw("stat", path + "/" + kManifestName);
+    Wim::FileFailure__Throw("stat", aPath + "/" + kManifestName);
   }
   done.completed_at_ = EventRecordFile__Time(written);
   *aDone = std::move(done);

@@ -65,15 +65,33 @@ class event_export {
   outcome add(const com::orvimtek::kelto::VehicleEvent& aEvent,
               uint64_t* aBytes, exported_event* aDone) const;
 
+  // Fetches aEvent's images and writes the event as add does, but whole
+  // into the staging directory (event_swap.h), then puts it in the place of
+  // the event directory: the old directory, complete or not, stays as it
+  // was until the new one is complete, and is then removed with every file
+  // that the new one lacks. failed (logged) as for add, and when something
+  // other than a directory stands in the event directory's place. Throws
+  // internal_error, after logging, when a file cannot be written or read, or
+  // the directories cannot be renamed or removed: the old directory is
+  // then in place, or the new one, complete.
+  outcome replace(const com::orvimtek::kelto::VehicleEvent& aEvent,
+                  uint64_t* aBytes, exported_event* aDone) const;
+
  private:
   // Makes the image call for aEvent into *aImages; false (logged) when it
   // fails or its answer cannot be stored.
   bool fetch(const com::orvimtek::kelto::VehicleEvent& aEvent,
              com::orvimtek::kelto::VehicleEventImageResponse* aImages) const;
-  // Writes aEvent with aImages, then its manifest.
+  // Fetches aEvent's images into *aImages, in the call slot's turn:
+  // false with *aOutcome set when the event goes no further.
+  bool turn(const com::orvimtek::kelto::VehicleEvent& aEvent,
+            com::orvimtek::kelto::VehicleEventImageResponse* aImages,
+            outcome* aOutcome) const;
+  // Writes aEvent with aImages into the directory aPath, then its manifest.
   outcome store(const com::orvimtek::kelto::VehicleEvent& aEvent,
                 const com::orvimtek::kelto::VehicleEventImageResponse& aImages,
-                uint64_t* aBytes, exported_event* aDone) const;
+                const std::string& aPath, uint64_t* aBytes,
+                exported_event* aDone) const;
 
   grpc::Channel& channel_;
   run_stop& stop_;

@@ -90,7 +90,7 @@ check_archive() {
   local archive=$work/archive event
   mkdir "$archive"
   run_program "$1" "$archive" verify
-  [ "$(cat "$work/stdout")" = "summary: events:0 intact:0 damaged:0 incomplete:0 norecord:0 catalog:0" ] ||
+  [ "$(cat "$work/stdout")" = "summary: events:0 intact:0 damaged:0 incomplete:0 absent:0 norecord:0 catalog:0" ] ||
     fail "$1 verify of an empty root: $(cat "$work/stdout")"
   run_program "$1" "$archive" sync last=7200
   grep -q '^exported ' "$work/stdout" || fail "$1 sync exported nothing"
@@ -99,7 +99,7 @@ check_archive() {
     '^summary: seen:[1-9][0-9]* exported:0 skipped:[1-9][0-9]* failed:0 ' \
     "$work/stdout" || fail "$1 sync again: $(cat "$work/stdout")"
   run_program "$1" "$archive" verify
-  grep -q '^summary: events:[1-9][0-9]* intact:[1-9][0-9]* damaged:0 incomplete:0 norecord:0 catalog:0$' \
+  grep -q '^summary: events:[1-9][0-9]* intact:[1-9][0-9]* damaged:0 incomplete:0 absent:0 norecord:0 catalog:0$' \
     "$work/stdout" || fail "$1 verify: $(cat "$work/stdout")"
   event=$(find "$archive" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   (cd "$event" && sha256sum --quiet --strict -c .sha256) ||

@@ -178,7 +178,7 @@ runs_archive() {
   grep -q '^exported ' "$work/out" ||
     { echo "check-portable: sync exported nothing"; return 1; }
   run_in_jail orvim-archive /tmp/archive verify >"$work/out" || return 1
-  grep -q '^summary: events:[1-9][0-9]* intact:[1-9][0-9]* damaged:0 incomplete:0 norecord:0 catalog:0$' \
+  grep -q '^summary: events:[1-9][0-9]* intact:[1-9][0-9]* damaged:0 incomplete:0 absent:0 norecord:0 catalog:0$' \
     "$work/out" || { echo "check-portable: verify: $(cat "$work/out")"; return 1; }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -333,21 +334,23 @@ TEST_F(CatalogTest, RebuildEqualsWhatSyncBuiltAndVerifyFindsDisagreement) {
   }
   ASSERT_EQ(unlink((root_ + "/103_3/.sha256").c_str()), 0);
   const process_result found = Run({"verify"});
-  ExpectRun(found,
-            "catalog-missing 102_2\n"
-            "incomplete 103_3\n"
-            "catalog-extra 103_3\n"
-            "catalog-mismatch 104_4/id_e4_type_1.jpeg\n"
-            "summary: events:5 intact:4 damaged:0 incomplete:1 norecord:0 "
-            "catalog:3\n",
-            70);
+  ExpectRun(
+      found,
+      "catalog-missing 102_2\n"
+      "incomplete 103_3\n"
+      "catalog-extra 103_3\n"
+      "catalog-mismatch 104_4/id_e4_type_1.jpeg\n"
+      "summary: events:5 intact:4 damaged:0 incomplete:1 absent:0 norecord:0 "
+      "catalog:3\n",
+      70);
   ExpectRun(Run({"catalog"}),
             "summary: events:5 catalogued:4 norecord:0 unreadable:0\n", 0);
-  ExpectRun(Run({"verify"}),
-            "incomplete 103_3\n"
-            "summary: events:5 intact:4 damaged:0 incomplete:1 norecord:0 "
-            "catalog:0\n",
-            70);
+  ExpectRun(
+      Run({"verify"}),
+      "incomplete 103_3\n"
+      "summary: events:5 intact:4 damaged:0 incomplete:1 absent:0 norecord:0 "
+      "catalog:0\n",
+      70);
   // Deleting the catalog loses nothing: it is made again.
   ASSERT_EQ(unlink(Catalog().c_str()), 0);
   ASSERT_EQ(Run({"sync", "100", "105"}).status, 0);
@@ -371,6 +374,44 @@ TEST_F(CatalogTest, RebuildEqualsWhatSyncBuiltAndVerifyFindsDisagreement) {
     named += line.message.rfind("fail: parse <105_5/record.json>", 0) == 0;
   }
   EXPECT_EQ(named, 3);
+}
+
+// The catalog names the events whose directory is gone: before the first
+// directory, between two, after the last, and where a file stands in the
+// directory's place. A directory without its manifest is no such event.
+TEST_F(CatalogTest, VerifyNamesTheCataloguedEventsWhoseDirectoryIsGone) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 6; ++id) {
+    AddEventWithImages(scenario, id, 100 + static_cast<int64_t>(id), 1);
+  }
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "106"}).status, 0);
+  for (const char* gone : {"101_1", "102_2", "104_4", "106_6"}) {
+    std::filesystem::remove_all(root_ + "/" + gone);
+  }
+  ASSERT_TRUE(WriteFile(root_ + "/102_2", "a file"));
+  ASSERT_EQ(unlink((root_ + "/105_5/.sha256").c_str()), 0);
+  ExpectRun(Run({"verify"}),
+            "absent 101_1\n"
+            "absent 102_2\n"
+            "absent 104_4\n"
+            "incomplete 105_5\n"
+            "catalog-extra 105_5\n"
+            "absent 106_6\n"
+            "summary: events:2 intact:1 damaged:0 incomplete:1 absent:4 "
+            "norecord:0 catalog:1\n",
+            70);
+  EXPECT_EQ(Log().back().message,
+            "done: verify <" + root_ +
+                "> (events:2, intact:1, damaged:0, incomplete:1, absent:4, "
+                "norecord:0, catalog:1)");
+  // A catalog made again from the tree lists none of them.
+  ASSERT_EQ(Run({"catalog"}).status, 0);
+  ExpectRun(Run({"verify"}),
+            "incomplete 105_5\n"
+            "summary: events:2 intact:1 damaged:0 incomplete:1 absent:0 "
+            "norecord:0 catalog:0\n",
+            70);
 }
 
 TEST_F(CatalogTest, ACatalogThatCannotBeTrustedStopsSyncBeforeAnyEvent) {

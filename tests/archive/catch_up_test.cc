@@ -79,7 +79,7 @@ TEST_F(ArchiveTest, ACatchUpAfterAnOutageArchivesEveryEventOfIt) {
   ExpectRun(Run({"verify"}),
             "summary: events:" + std::to_string(count) +
                 " intact:" + std::to_string(count) +
-                " damaged:0 incomplete:0 norecord:0 catalog:0\n",
+                " damaged:0 incomplete:0 absent:0 norecord:0 catalog:0\n",
             0);
   const ArchiveState last = ReadState(root_);
   ASSERT_EQ(last.coverage_size(), 1) << Spans(last);

@@ -19,6 +19,7 @@ const char kUsage[] =
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] "
     "[rebind=1] [retention=DAYS]\n"
     "orvim-archive verify\n"
+    "orvim-archive repair\n"
     "orvim-archive events (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
     "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
     "[violations=1] [order=time|gvw] [limit=N] [format=csv|jsonl|table]\n"
@@ -64,6 +65,18 @@ TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
        {},
        "verify takes no argument",
        "fail: parse <verify> (an argument given)"},
+      {{"repair", "extra"},
+       {},
+       "repair takes no argument",
+       "fail: parse <repair> (an argument given)"},
+      {{"repair"},
+       {{"RPC_TARGET", ""}},
+       "RPC_TARGET is empty",
+       "fail: getenv <RPC_TARGET> (empty)"},
+      {{"repair"},
+       {{"ROOT_DIR", "relative/root"}},
+       "ROOT_DIR is not absolute: relative/root",
+       "fail: getenv <ROOT_DIR> (not absolute: relative/root)"},
       {{"sync", "100", "100"},
        {{"ROOT_DIR", std::nullopt}},
        "ROOT_DIR is not set",
@@ -113,10 +126,11 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
   ASSERT_EQ(Run({"sync", "100", "101"}).status, 0);
 
   // Verify needs no station.
-  ExpectRun(Run({"verify"}, {{"RPC_TARGET", std::nullopt}}),
-            "summary: events:3 intact:3 damaged:0 incomplete:0 norecord:0 "
-            "catalog:0\n",
-            0);
+  ExpectRun(
+      Run({"verify"}, {{"RPC_TARGET", std::nullopt}}),
+      "summary: events:3 intact:3 damaged:0 incomplete:0 absent:0 norecord:0 "
+      "catalog:0\n",
+      0);
   for (const char* dir : {"100_1", "101_2", "101_3"}) {
     const process_result check = RunProcess(
         {"/bin/sh", "-c", "cd \"$0\" && sha256sum -c --strict .sha256",
@@ -125,11 +139,12 @@ TEST_F(ArchiveTest, VerifyPassesWhatSyncMadeAndFindsDamage) {
   }
 
   ASSERT_TRUE(WriteFile(root_ + "/101_2/id_e2_type_4.jpeg", "jpeg 2/5"));
-  ExpectRun(Run({"verify"}),
-            "mismatch 101_2/id_e2_type_4.jpeg\n"
-            "summary: events:3 intact:2 damaged:1 incomplete:0 norecord:0 "
-            "catalog:0\n",
-            70);
+  ExpectRun(
+      Run({"verify"}),
+      "mismatch 101_2/id_e2_type_4.jpeg\n"
+      "summary: events:3 intact:2 damaged:1 incomplete:0 absent:0 norecord:0 "
+      "catalog:0\n",
+      70);
 }
 
 TEST_F(ArchiveTest, SyncOverMutualTls) {
@@ -200,9 +215,10 @@ TEST_F(ArchiveTest, LostStandardOutputIsAFailureWithALogLine) {
     ASSERT_GE(messages.size(), 2u);
     EXPECT_EQ(messages[messages.size() - 2],
               std::string("fail: fwrite <stdout> (") + o.reason + ")");
-    EXPECT_EQ(messages.back(), "fail: verify <" + root_ +
-                                   "> (events:2, intact:2, damaged:0, "
-                                   "incomplete:0, norecord:0, catalog:0)");
+    EXPECT_EQ(messages.back(),
+              "fail: verify <" + root_ +
+                  "> (events:2, intact:2, damaged:0, "
+                  "incomplete:0, absent:0, norecord:0, catalog:0)");
   }
 }
 

@@ -360,7 +360,7 @@ TEST_F(ArchiveTest, GeneratedTrafficIsArchivedWholeWhicheverEventsALimitKeeps) {
 
     ExpectRun(Run({"verify"}),
               "summary: events:400 intact:400 damaged:0 incomplete:0 "
-              "norecord:0 catalog:0\n",
+              "absent:0 norecord:0 catalog:0\n",
               0);
     trees[orvim::sim::LimitOrder_Name(order)] = ReadTree(root_);
   }

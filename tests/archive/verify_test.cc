@@ -109,20 +109,23 @@ TEST_F(VerifyTest, PassesACleanArchive) {
   }
   const verify_result result = Verify(root_.path());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            "summary: events:3 intact:3 damaged:0 incomplete:0 norecord:3 "
-            "catalog:0\n");
-  EXPECT_EQ(log_.Lines(), lines{"INFO finish: done: verify <" + root_.path() +
-                                "> (events:3, intact:3, damaged:0, "
-                                "incomplete:0, norecord:3, catalog:0)"});
+  EXPECT_EQ(
+      result.out,
+      "summary: events:3 intact:3 damaged:0 incomplete:0 absent:0 norecord:3 "
+      "catalog:0\n");
+  EXPECT_EQ(log_.Lines(),
+            lines{"INFO finish: done: verify <" + root_.path() +
+                  "> (events:3, intact:3, damaged:0, "
+                  "incomplete:0, absent:0, norecord:3, catalog:0)"});
 }
 
 TEST_F(VerifyTest, EmptyRootIsIntact) {
   const verify_result result = Verify(root_.path());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            "summary: events:0 intact:0 damaged:0 incomplete:0 norecord:0 "
-            "catalog:0\n");
+  EXPECT_EQ(
+      result.out,
+      "summary: events:0 intact:0 damaged:0 incomplete:0 absent:0 norecord:0 "
+      "catalog:0\n");
 }
 
 // One kind of damage at a time, on an archive of one event; each must make
@@ -132,14 +135,14 @@ TEST_F(VerifyTest, FindsEachKindOfDamage) {
   const std::string image = std::string("100_1/") + kFirstImage;
   const std::string manifest = std::string("100_1/") + kManifestName;
   const std::string damaged =
-      "summary: events:1 intact:0 damaged:1 incomplete:0 norecord:1 "
+      "summary: events:1 intact:0 damaged:1 incomplete:0 absent:0 norecord:1 "
       "catalog:0\n";
   const std::string incomplete =
-      "summary: events:1 intact:0 damaged:0 incomplete:1 norecord:0 "
+      "summary: events:1 intact:0 damaged:0 incomplete:1 absent:0 norecord:0 "
       "catalog:0\n";
   // A manifest that cannot be read tells nothing of a record.
   const std::string unread =
-      "summary: events:1 intact:0 damaged:1 incomplete:0 norecord:0 "
+      "summary: events:1 intact:0 damaged:1 incomplete:0 absent:0 norecord:0 "
       "catalog:0\n";
   const struct {
     const char* what;
@@ -239,14 +242,16 @@ TEST_F(VerifyTest, CountsEventsInOrder) {
   File("-1_1/extra", "");
   const verify_result result = Verify(root_.path());
   EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(result.out,
-            "unlisted -1_1/extra\nmissing -1_1/id_a_type_1.jpeg\n"
-            "incomplete 11_1\nmismatch 9_1/event.json\n"
-            "summary: events:5 intact:2 damaged:2 incomplete:1 norecord:4 "
-            "catalog:0\n");
-  EXPECT_EQ(log_.Lines().back(), "INFO finish: done: verify <" + root_.path() +
-                                     "> (events:5, intact:2, damaged:2, "
-                                     "incomplete:1, norecord:4, catalog:0)");
+  EXPECT_EQ(
+      result.out,
+      "unlisted -1_1/extra\nmissing -1_1/id_a_type_1.jpeg\n"
+      "incomplete 11_1\nmismatch 9_1/event.json\n"
+      "summary: events:5 intact:2 damaged:2 incomplete:1 absent:0 norecord:4 "
+      "catalog:0\n");
+  EXPECT_EQ(log_.Lines().back(),
+            "INFO finish: done: verify <" + root_.path() +
+                "> (events:5, intact:2, damaged:2, "
+                "incomplete:1, absent:0, norecord:4, catalog:0)");
 }
 
 TEST_F(VerifyTest, RootThatCannotBeListed) {
@@ -263,8 +268,8 @@ TEST_F(VerifyTest, RootThatCannotBeListed) {
     const verify_result result = Verify(c.root);
     EXPECT_EQ(result.status, 70) << c.root;
     EXPECT_EQ(result.out, "") << c.root;
-    EXPECT_EQ(log.Lines(), lines{"ERROR Verify__Run: fail: opendir <" + c.root +
-                                 "> (" + c.reason + ")"});
+    EXPECT_EQ(log.Lines(), lines{"ERROR TreeCheck__Run: fail: opendir <" +
+                                 c.root + "> (" + c.reason + ")"});
   }
 }
 

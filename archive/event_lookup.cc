@@ -1,0 +1,84 @@
+#include "archive/event_lookup.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "archive/answer_events.h"
+#include "archive/station_calls.h"
+#include "archive/window_pager.h"
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace kelto = com::orvimtek::kelto;
+
+namespace {
+
+// Events asked for per call, as sync's default page.
+constexpr uint32_t kPage = 500;
+
+// Sets *aSeconds to the second of the event directory name aDirName, when
+// an event can have that name: its seconds written as the event's
+// directory name writes them.
+bool _T_second(const std::string& aDirName, int64_t* aSeconds) {
+  const std::string text = aDirName.substr(0, aDirName.find('_'));
+  errno = 0;
+  char* end = nullptr;
+  const long long seconds = strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || std::to_string(seconds) != text) {
+    return false;
+  }
+  *aSeconds = seconds;
+  return true;
+}
+
+}  // namespace
+
+lookup_result EventLookup__Find(kelto::Kelto::Stub& aStub, run_stop& aStop,
+                                const std::string& aDirName, unsigned aDeadline,
+                                kelto::VehicleEvent* aEvent) {
+  int64_t second = 0;
+  if (!_T_second(aDirName, &second)) return lookup_result::gone;
+  window_pager pager({second, second}, kPage);
+  pager_call call;
+  while (pager.next(&call)) {
+    kelto::VehicleEventsResponse events;
+    if (!StationCalls__Events(aStub, aStop, call,
+                              StationCalls__EventsRequest(call, aDeadline),
+                              aDeadline, &events)) {
+      return lookup_result::failed;
+    }
+    switch (pager.report(
+        static_cast<uint64_t>(events.events_size()),
+        AnswerEvents__ReachNextSecond(events.events(), call.window_))) {
+      case pager_verdict::take:
+        break;
+      case pager_verdict::split:
+      case pager_verdict::retry:
+        continue;
+      case pager_verdict::give_up:
+        LOG_WRITE(LOG_ERROR,
+                  "fail: GetLatestVehicleEvents <%lld> (more than %u events "
+                  "in one second)",
+                  static_cast<long long>(second), call.limit_);
+        return lookup_result::failed;
+    }
+    for (const named_event& named :
+         AnswerEvents__Distinct(events.mutable_events(), call.window_)) {
+      if (named.dir_name_ != aDirName) continue;
+      if (named.event_ == nullptr) {
+        LOG_WRITE(LOG_ERROR,
+                  "fail: GetLatestVehicleEvents <%s> (different events "
+                  "under one name)",
+                  aDirName.c_str());
+        return lookup_result::failed;
+      }
+      *aEvent = std::move(*named.event_);
+      return lookup_result::found;
+    }
+  }
+  return lookup_result::gone;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

@@ -1,0 +1,68 @@
+#include "archive/station_calls.h"
+
+#include <chrono>
+
+#include "log/log.h"
+#include "src/kelto/call_failure.h"
+#include "src/kelto/request_uuid.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace kelto = com::orvimtek::kelto;
+
+kelto::VehicleEventRequest StationCalls__EventsRequest(const pager_call& aCall,
+                                                       unsigned aDeadline) {
+  kelto::VehicleEventRequest request;
+  request.set_uuid(Wim::RequestUuid__New());
+  request.set_timeout(aDeadline);
+  const request_bounds bounds = WindowPager__Bounds(aCall);
+  request.mutable_from()->set_seconds(bounds.from_seconds_);
+  request.mutable_from()->set_nanos(0);
+  request.mutable_to()->set_seconds(bounds.to_seconds_);
+  request.mutable_to()->set_nanos(bounds.to_nanos_);
+  request.set_limit(aCall.limit_);
+  return request;
+}
+
+bool StationCalls__Events(kelto::Kelto::Stub& aStub, run_stop& aStop,
+                          const pager_call& aCall,
+                          const kelto::VehicleEventRequest& aRequest,
+                          unsigned aDeadline,
+                          kelto::VehicleEventsResponse* aEvents) {
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() +
+                       std::chrono::seconds(aDeadline));
+  grpc::Status status;
+  {
+    const watched_call watched(aStop, &context);
+    status = aStub.GetLatestVehicleEvents(&context, aRequest, aEvents);
+  }
+  if (!status.ok()) {
+    Wim::CallFailure__Log(__FILE__, __LINE__, __func__,
+                          "GetLatestVehicleEvents", status);
+    return false;
+  }
+  LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents <%lld-%lld> (events:%d)",
+            static_cast<long long>(aCall.window_.from_),
+            static_cast<long long>(aCall.window_.to_), aEvents->events_size());
+  return true;
+}
+
+bool StationCalls__Info(kelto::Kelto::Stub& aStub, run_stop& aStop,
+                        unsigned aDeadline, kelto::KeltoInfoResponse* aInfo) {
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() +
+                       std::chrono::seconds(aDeadline));
+  grpc::Status status;
+  {
+    const watched_call watched(aStop, &context);
+    status = aStub.GetInfo(&context, google::protobuf::Empty(), aInfo);
+  }
+  if (!status.ok()) {
+    Wim::CallFailure__Log(__FILE__, __LINE__, __func__, "GetInfo", status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

@@ -1,0 +1,41 @@
+// The calls of a run to the station, each made with the run's deadline,
+// cancelled when the run stops, and logged: an events call
+// (GetLatestVehicleEvents) as the window pager plans it (window_pager.h),
+// and the station's identity (GetInfo).
+#ifndef ORVIM_ARCHIVE_STATION_CALLS_H_
+#define ORVIM_ARCHIVE_STATION_CALLS_H_
+
+#include "archive/run_stop.h"
+#include "archive/window_pager.h"
+#include "src/orvim-proto/kelto.grpc.pb.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// The request for aCall: a new uuid, aDeadline as its timeout, the bounds
+// that WindowPager__Bounds gives and the call's limit; every lane and no
+// plate.
+com::orvimtek::kelto::VehicleEventRequest StationCalls__EventsRequest(
+    const pager_call& aCall, unsigned aDeadline);
+
+// Sends aRequest, made for aCall, on aStub with a deadline of aDeadline
+// seconds, registered with aStop while it runs. Returns true with the
+// answer in *aEvents, logging "done: GetLatestVehicleEvents <from-to>
+// (events:N)" with aCall's window; false when the call fails, logged as
+// Wim::CallFailure__Log does.
+bool StationCalls__Events(
+    com::orvimtek::kelto::Kelto::Stub& aStub, run_stop& aStop,
+    const pager_call& aCall,
+    const com::orvimtek::kelto::VehicleEventRequest& aRequest,
+    unsigned aDeadline, com::orvimtek::kelto::VehicleEventsResponse* aEvents);
+
+// Asks the station at aStub for its identity with a deadline of aDeadline
+// seconds, registered with aStop while it runs. Returns true with the
+// answer in *aInfo; false when the call fails, logged as
+// Wim::CallFailure__Log does.
+bool StationCalls__Info(com::orvimtek::kelto::Kelto::Stub& aStub,
+                        run_stop& aStop, unsigned aDeadline,
+                        com::orvimtek::kelto::KeltoInfoResponse* aInfo);
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_STATION_CALLS_H_
