@@ -26,6 +26,9 @@ class command_args {
             const std::set<std::string>& aKnown,
             const std::set<std::string>& aRepeatable, std::string* aProblem);
 
+  // The leading arguments, those before the options.
+  const std::vector<std::string>& positional() const { return positional_; }
+
   // The values of the option aName in the order given; empty when absent.
   std::vector<std::string> values(const std::string& aName) const;
 
