@@ -12,11 +12,14 @@
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
 #include "archive/catalog/event_query.h"
+#include "archive/catalog/query_out.h"
 #include "archive/catalog/stats_query.h"
 #include "archive/catalog_feed.h"
 #include "archive/catalog_rebuild.h"
 #include "archive/root_lock.h"
 #include "archive/signal_watch.h"
+#include "archive/status/status_format.h"
+#include "archive/status_gather.h"
 #include "archive/sync_options.h"
 #include "archive/sync_run.h"
 #include "archive/verify.h"
@@ -157,6 +160,38 @@ cli_response _T_stats(const cli_request& aRequest) {
   return _T_ask(aRequest, "stats", QueryOptions__ParseStats, StatsQuery__Run);
 }
 
+// The arguments of aRequest after the command's name.
+std::vector<std::string> _T_options(const cli_request& aRequest) {
+  return std::vector<std::string>(aRequest.args_.begin() + 1,
+                                  aRequest.args_.end());
+}
+
+// Writes aText whole to standard output; throws internal_error (logged)
+// when it cannot.
+void _T_print(const std::string& aText) {
+  query_out out(stdout);
+  out.write(aText);
+  out.flush();
+}
+
+// "status [format=text|json|prometheus]": the report of the root, read
+// without a station and without the root's lock; 0 when all is well.
+cli_response _T_status(const cli_request& aRequest) {
+  status_format format;
+  std::string problem;
+  if (!StatusFormat__Parse(_T_options(aRequest), &format, &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <status> (%s)", problem.c_str());
+    throw external_error();
+  }
+  std::string rootPath;
+  if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
+  const orvim::archive::StatusReport report = StatusGather__Read(rootPath);
+  _T_print(StatusFormat__Write(report, format));
+  LOG_WRITE(LOG_INFO, "done: status <%s> (healthy:%d, problems:%d)",
+            rootPath.c_str(), report.healthy(), report.problems_size());
+  return cli_response(report.healthy() ? 0 : 70, "", "");
+}
+
 }  // namespace
 
 std::string archive_engine::usage() {
@@ -173,14 +208,15 @@ std::string archive_engine::usage() {
          "orvim-archive events (<min-ts> <max-ts> | last=SECONDS)" + filters +
          " [order=time|gvw] [limit=N]" + format +
          "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
-         " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n";
+         " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n" +
+         "orvim-archive status [format=text|json|prometheus]\n";
 }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
       {"catalog", _T_catalog}, {"sync", _T_sync},   {"verify", _T_verify},
-      {"events", _T_events},   {"stats", _T_stats},
+      {"events", _T_events},   {"stats", _T_stats}, {"status", _T_status},
   };
   try {
     const auto action = aRequest.args_.empty()

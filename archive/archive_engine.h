@@ -10,7 +10,8 @@
 namespace Ostrel::Support::Orvim::Archive {
 
 // Answers "sync <min-ts> <max-ts> [options]", "sync last=SECONDS [options]",
-// "verify", "catalog", and the catalog's questions "events" and "stats". The
+// "verify", "catalog", the catalog's questions "events" and "stats", and
+// "status [format=...]". The
 // action table it builds on the first call is shared and never changes. One
 // command at a time.
 class archive_engine : public cli_engine_like {
