@@ -16,8 +16,11 @@
 #include "archive/catalog/stats_query.h"
 #include "archive/catalog_feed.h"
 #include "archive/catalog_rebuild.h"
+#include "archive/prune.h"
+#include "archive/prune_options.h"
 #include "archive/root_lock.h"
 #include "archive/signal_watch.h"
+#include "archive/state/archive_state.h"
 #include "archive/status/status_format.h"
 #include "archive/status_gather.h"
 #include "archive/sync_options.h"
@@ -192,6 +195,33 @@ cli_response _T_status(const cli_request& aRequest) {
   return cli_response(report.healthy() ? 0 : 70, "", "");
 }
 
+// "prune older-than=DAYS", under the root's lock.
+cli_response _T_prune(const cli_request& aRequest) {
+  int64_t through = 0;
+  std::string problem;
+  if (!PruneOptions__Parse(_T_options(aRequest),
+                           static_cast<int64_t>(time(nullptr)), &through,
+                           &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <prune> (%s)", problem.c_str());
+    throw external_error();
+  }
+  std::string rootPath;
+  if (!ArchiveEnv__RootDir(&rootPath)) throw external_error();
+  archive_root root;
+  if (!root.open(rootPath)) return cli_response::fail_internal("", "");
+  root_lock lock;
+  if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
+  orvim::archive::ArchiveState state;
+  bool found = false;
+  if (!ArchiveState__Read(root.fd(), rootPath, &state, &found)) {
+    return cli_response::fail_internal("", "");
+  }
+  prune_counts counts;
+  const bool done = Prune__Run(rootPath, root.fd(), through, &state, &counts);
+  _T_print(Prune__Summary(counts, through));
+  return cli_response(done ? 0 : 70, "", "");
+}
+
 }  // namespace
 
 std::string archive_engine::usage() {
@@ -209,7 +239,8 @@ std::string archive_engine::usage() {
          " [order=time|gvw] [limit=N]" + format +
          "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
          " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n" +
-         "orvim-archive status [format=text|json|prometheus]\n";
+         "orvim-archive status [format=text|json|prometheus]\n" +
+         "orvim-archive prune older-than=DAYS\n";
 }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
@@ -217,6 +248,7 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
   static const std::map<std::string, handler_t> actions = {
       {"catalog", _T_catalog}, {"sync", _T_sync},   {"verify", _T_verify},
       {"events", _T_events},   {"stats", _T_stats}, {"status", _T_status},
+      {"prune", _T_prune},
   };
   try {
     const auto action = aRequest.args_.empty()
