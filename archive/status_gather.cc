@@ -34,7 +34,9 @@ void _T_state(const ArchiveState& aState, int aRootFd, StatusReport* aReport) {
   }
   uint64_t gapSeconds = 0;
   for (const Span& gap : Coverage__Gaps(aState.coverage())) {
-    gapSeconds += static_cast<uint64_t>(gap.last() - gap.first()) + 1;
+    // Unsigned, so that no span of a damaged state can overflow.
+    gapSeconds += static_cast<uint64_t>(gap.last()) -
+                  static_cast<uint64_t>(gap.first()) + 1;
     *aReport->add_gaps() = gap;
   }
   aReport->set_gap_seconds(gapSeconds);
