@@ -13,14 +13,19 @@
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
 #include "archive/catalog/event_query.h"
+#include "archive/catalog/query_out.h"
 #include "archive/catalog/stats_query.h"
 #include "archive/catalog_feed.h"
 #include "archive/catalog_rebuild.h"
+#include "archive/prune.h"
+#include "archive/prune_options.h"
 #include "archive/repair_run.h"
 #include "archive/root_lock.h"
 #include "archive/run_reason.h"
 #include "archive/signal_watch.h"
 #include "archive/state/archive_state.h"
+#include "archive/status/status_format.h"
+#include "archive/status_gather.h"
 #include "archive/sync_options.h"
 #include "archive/sync_plan.h"
 #include "archive/sync_run.h"
@@ -118,6 +123,33 @@ void _T_require_root(const sync_options& aOptions, const std::string& aRoot) {
   _T_windows(aOptions, orvim::archive::ArchiveState(), 0);
 }
 
+// Writes aText whole to standard output; throws internal_error (logged)
+// when it cannot.
+void _T_print(const std::string& aText) {
+  query_out out(stdout);
+  out.write(aText);
+  out.flush();
+}
+
+// Prunes the events of the root aRootPath, open as aRootFd, that are older
+// than the retention of aOptions, if it has one, updating *aState and
+// printing the prune's line; false when the prune fell short (logged).
+bool _T_retain(const sync_options& aOptions, const std::string& aRootPath,
+               int aRootFd, int64_t aNow,
+               orvim::archive::ArchiveState* aState) {
+  if (aOptions.retention_ == 0) return true;
+  const int64_t through = PruneOptions__Through(aNow, aOptions.retention_);
+  prune_counts counts;
+  bool done = false;
+  try {
+    done = Prune__Run(aRootPath, aRootFd, through, aState, &counts);
+  } catch (const generic_error&) {
+    // Logged where it was thrown; what was done stays done.
+  }
+  _T_print(Prune__Summary(counts, through));
+  return done;
+}
+
 // "sync": the request's first argument is the command's name.
 cli_response _T_sync(const cli_request& aRequest) {
   sync_options options;
@@ -142,6 +174,9 @@ cli_response _T_sync(const cli_request& aRequest) {
   if (const auto refused = _T_state(root.fd(), rootPath, &state)) {
     return *refused;
   }
+  // A retention applies whatever the station does, before any window is
+  // planned, so that nothing pruned is asked for again.
+  const bool pruned = _T_retain(options, rootPath, root.fd(), now, &state);
   std::vector<time_window> windows = _T_windows(options, state, now);
   sync_state kept(rootPath, std::move(state));
   sync_run run(options, std::move(windows), rootPath, root.fd(), catalog, kept,
@@ -151,7 +186,10 @@ cli_response _T_sync(const cli_request& aRequest) {
   const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
   const std::shared_ptr<grpc::Channel> channel =
       Wim::StationChannel__Create(target.c_str());
-  return cli_response(run.run(channel), "", "");
+  const int status = run.run(channel);
+  if (pruned) return cli_response(status, "", "");
+  return cli_response::fail_internal("stopped: prune failed: see the log\n",
+                                     "");
 }
 
 // The root of a command that takes no argument, named aName: throws
@@ -240,6 +278,54 @@ cli_response _T_stats(const cli_request& aRequest) {
   return _T_ask(aRequest, "stats", QueryOptions__ParseStats, StatsQuery__Run);
 }
 
+// The arguments of aRequest after the command's name.
+std::vector<std::string> _T_options(const cli_request& aRequest) {
+  return std::vector<std::string>(aRequest.args_.begin() + 1,
+                                  aRequest.args_.end());
+}
+
+// "status [format=text|json|prometheus]": the report of the root, read
+// without a station and without the root's lock; 0 when all is well.
+cli_response _T_status(const cli_request& aRequest) {
+  status_format format;
+  std::string problem;
+  if (!StatusFormat__Parse(_T_options(aRequest), &format, &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <status> (%s)", problem.c_str());
+    throw usage_error(problem);
+  }
+  const std::string rootPath = ArchiveEnv__RootDir();
+  const orvim::archive::StatusReport report = StatusGather__Read(rootPath);
+  _T_print(StatusFormat__Write(report, format));
+  LOG_WRITE(LOG_INFO, "done: status <%s> (healthy:%d, problems:%d)",
+            rootPath.c_str(), report.healthy(), report.problems_size());
+  return cli_response(report.healthy() ? 0 : 70, "", "");
+}
+
+// "prune older-than=DAYS", under the root's lock.
+cli_response _T_prune(const cli_request& aRequest) {
+  int64_t through = 0;
+  std::string problem;
+  if (!PruneOptions__Parse(_T_options(aRequest),
+                           static_cast<int64_t>(time(nullptr)), &through,
+                           &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <prune> (%s)", problem.c_str());
+    throw usage_error(problem);
+  }
+  const std::string rootPath = ArchiveEnv__RootDir();
+  archive_root root;
+  if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
+  root_lock lock;
+  if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
+  orvim::archive::ArchiveState state;
+  if (const auto refused = _T_state(root.fd(), rootPath, &state)) {
+    return *refused;
+  }
+  prune_counts counts;
+  const bool done = Prune__Run(rootPath, root.fd(), through, &state, &counts);
+  _T_print(Prune__Summary(counts, through));
+  return cli_response(done ? 0 : 70, "", "");
+}
+
 }  // namespace
 
 std::string archive_engine::usage() {
@@ -259,7 +345,9 @@ std::string archive_engine::usage() {
          "orvim-archive events (<min-ts> <max-ts> | last=SECONDS)" + filters +
          " [order=time|gvw] [limit=N]" + format +
          "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
-         " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n";
+         " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n" +
+         "orvim-archive status [format=text|json|prometheus]\n" +
+         "orvim-archive prune older-than=DAYS\n";
 }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
@@ -267,6 +355,7 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
   static const std::map<std::string, handler_t> actions = {
       {"catalog", _T_catalog}, {"sync", _T_sync},   {"verify", _T_verify},
       {"events", _T_events},   {"stats", _T_stats}, {"repair", _T_repair},
+      {"status", _T_status},   {"prune", _T_prune},
   };
   try {
     const auto action = aRequest.args_.empty()

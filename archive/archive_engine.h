@@ -10,8 +10,8 @@
 namespace Ostrel::Support::Orvim::Archive {
 
 // Answers "sync <min-ts> <max-ts> [options]", "sync last=SECONDS [options]",
-// "verify", "repair", "catalog", and the catalog's questions "events" and
-// "stats". The
+// "verify", "repair", "catalog", the catalog's questions "events" and
+// "stats", "status [format=...]" and "prune older-than=DAYS". The
 // action table it builds on the first call is shared and never changes. One
 // command at a time.
 class archive_engine : public cli_engine_like {

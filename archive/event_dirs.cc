@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -23,6 +24,13 @@ bool EventDirs__IsName(const std::string& aName) {
   const size_t seconds = aName[0] == '-' ? 1 : 0;
   return _T_is_decimal(aName.substr(seconds, separator - seconds)) &&
          _T_is_decimal(aName.substr(separator + 1));
+}
+
+bool EventDirs__Seconds(const std::string& aName, int64_t* aSeconds) {
+  if (!EventDirs__IsName(aName)) return false;
+  const char* const end = aName.data() + aName.find('_');
+  const auto [stop, error] = std::from_chars(aName.data(), end, *aSeconds);
+  return error == std::errc() && stop == end;
 }
 
 dir_up_t EventDirs__Open(int aAtFd, const char* aName, int aFlags) {

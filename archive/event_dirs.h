@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,11 @@ namespace Ostrel::Support::Orvim::Archive {
 // True when aName is an event directory's name, "<seconds>_<id>": decimal
 // digits, a '-' allowed before the seconds.
 bool EventDirs__IsName(const std::string& aName);
+
+// Stores in *aSeconds the seconds of the event directory name aName (the
+// event's time, 0 for an event without one) and returns true; false when
+// aName is no such name or its seconds do not fit 64 bits.
+bool EventDirs__Seconds(const std::string& aName, int64_t* aSeconds);
 
 // An open directory stream, closed when it goes.
 using dir_up_t = std::unique_ptr<DIR, int (*)(DIR*)>;

@@ -184,6 +184,7 @@ bool repair_run::record(ArchiveState* aState, int64_t aStarted, bool aOk) {
                 failed->end());
   *aState->mutable_last_run() = outcome;
   if (!aOk) *aState->mutable_last_failure() = outcome;
+  if (aOk) *aState->mutable_last_success() = outcome;
   try {
     ArchiveState__Write(root_, *aState);
   } catch (const generic_error&) {

@@ -1,6 +1,7 @@
 #include "archive/sync_options.h"
 
 #include "archive/options/command_args.h"
+#include "archive/prune_options.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -37,7 +38,7 @@ bool SyncOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
       !args.number("parallel", 1, 16, &parallel, aProblem) ||
       !args.number("deadline", 1, 86400, &deadline, aProblem) ||
       !args.number("overlap", 0, 366 * 86400, &overlap, aProblem) ||
-      !args.number("retention", 0, 36600, &retention, aProblem)) {
+      !args.number("retention", 0, kPruneMaxDays, &retention, aProblem)) {
     return false;
   }
   sync_options options;

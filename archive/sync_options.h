@@ -24,8 +24,9 @@ struct sync_options {
   unsigned deadline_ = 60;            // seconds per station call
   bool refresh_ = false;              // fetch complete events again
   uint32_t overlap_ = 3600;           // seconds a catch-up asks again
-  bool rebind_ = false;     // bind the root to the station that answers
-  uint32_t retention_ = 0;  // days of events kept; 0: all of them
+  bool rebind_ = false;  // bind the root to the station that answers
+  // Days of events kept: older ones are pruned before the run; 0: all.
+  uint32_t retention_ = 0;
 };
 
 // Reads the arguments that follow "sync": either "<min-ts> <max-ts>",

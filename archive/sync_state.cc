@@ -47,7 +47,8 @@ void sync_state::completed(const std::string& aDir) {
 bool sync_state::finish(const orvim::archive::RunOutcome& aRun) {
   std::lock_guard<std::mutex> lock(mutex_);
   *state_.mutable_last_run() = aRun;
-  if (!aRun.ok()) *state_.mutable_last_failure() = aRun;
+  *(aRun.ok() ? state_.mutable_last_success() : state_.mutable_last_failure()) =
+      aRun;
   return tryWrite();
 }
 

@@ -40,8 +40,8 @@ class sync_state {
   void failed(const std::string& aDir);
   void completed(const std::string& aDir);
 
-  // Records aRun as the last run, and as the last failure when it failed,
-  // and writes the state; false when it cannot be written (logged).
+  // Records aRun as the last run, and as the last success or the last
+  // failure, and writes the state; false when it cannot be written (logged).
   bool finish(const orvim::archive::RunOutcome& aRun);
 
   // False once a write has failed.

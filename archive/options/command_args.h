@@ -26,7 +26,7 @@ class command_args {
             const std::set<std::string>& aKnown,
             const std::set<std::string>& aRepeatable, std::string* aProblem);
 
-  // The leading arguments without '=', in order.
+  // The leading arguments, those before the options.
   const std::vector<std::string>& positional() const { return positional_; }
 
   // The values of the option aName in the order given; empty when absent.

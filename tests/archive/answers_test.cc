@@ -152,10 +152,11 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
     std::vector<std::string> temporary;
     EXPECT_EQ(ReadTree(root_, &temporary), ExpectedTree(scenario, 100, 101));
     EXPECT_TRUE(temporary.empty());
-    ExpectRun(Run({"verify"}),
-              "summary: events:2 intact:2 damaged:0 incomplete:0 absent:0 norecord:0 "
-              "catalog:0\n",
-              0);
+    ExpectRun(
+        Run({"verify"}),
+        "summary: events:2 intact:2 damaged:0 incomplete:0 absent:0 norecord:0 "
+        "catalog:0\n",
+        0);
     // The standard tools check every manifest as it stands.
     for (const char* dir : {"100_1", "101_2"}) {
       const process_result check = RunProcess(

@@ -97,6 +97,34 @@ TEST_F(ArchiveTest, ACatchUpAfterAnOutageArchivesEveryEventOfIt) {
             << " uncovered), after " << Spans(last) << "\n";
 }
 
+TEST_F(ArchiveTest, TheServicesRetentionPrunesBeforeItCatchesUp) {
+  // One event ten days old, one a day old.
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, now - 10 * 86400, 1);
+  AddEventWithImages(scenario, 2, now - 86400, 1);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", std::to_string(now - 11 * 86400),
+                 std::to_string(now - 3600)})
+                .status,
+            0);
+  const process_result result = Run({"sync", "retention=5"});
+  EXPECT_EQ(result.status, 0) << result.out;
+  const std::vector<std::string> lines = SplitLines(result.out);
+  ASSERT_EQ(lines.size(), 2u) << result.out;
+  EXPECT_EQ(lines[0].rfind("pruned: events:1 bytes:", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("summary: seen:0 exported:0 skipped:0 ", 0), 0u);
+  EXPECT_FALSE(Exists(root_ + "/" + std::to_string(now - 10 * 86400) + "_1"));
+  EXPECT_TRUE(Exists(root_ + "/" + std::to_string(now - 86400) + "_2"));
+  const ArchiveState state = ReadState(root_);
+  ASSERT_TRUE(state.has_pruned_through());
+  ASSERT_EQ(state.coverage_size(), 1);
+  EXPECT_GT(state.coverage(0).first(), state.pruned_through());
+  EXPECT_TRUE(state.last_success().ok());
+  // Nothing pruned is asked for again.
+  EXPECT_GT(EventsCalls().back().from_, state.pruned_through());
+}
+
 TEST_F(ArchiveTest, AWindowWithAFailedEventStaysAGapUntilTheEventIsComplete) {
   // Seven events in 100 to 104; pages of two split the window, and the
   // images of event 3 (second 101) cannot be had.

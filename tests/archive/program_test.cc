@@ -1,5 +1,6 @@
 // orvim-archive as a whole: the requests it refuses, verify after sync, and
 // a sync over mutual TLS.
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ const char kUsage[] =
     "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
     "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
     "[violations=1] by=hour|day|lane|class[,...] [format=csv|jsonl|table]\n"
-    "orvim-archive catalog\n";
+    "orvim-archive catalog\n"
+    "orvim-archive status [format=text|json|prometheus]\n"
+    "orvim-archive prune older-than=DAYS\n";
 
 TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
   orvim::sim::Scenario scenario;
@@ -60,7 +63,7 @@ TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
       {{"sync", "last=0"}, {}, "bad value of last", ""},
       {{"sync", "1", "2", "overlap=60"}, {}, "overlap= with a window", ""},
       {{"sync", "lane=L1"}, {}, "lane= or plate= without a window", ""},
-      {{"sync", "retention=36601"}, {}, "bad value of retention", ""},
+      {{"sync", "retention=36501"}, {}, "bad value of retention", ""},
       {{"verify", "extra"},
        {},
        "verify takes no argument",
@@ -101,6 +104,38 @@ TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
        {{"RPC_TARGET", std::nullopt}},
        "RPC_TARGET is not set",
        "fail: getenv <RPC_TARGET> (not set)"},
+      {{"status", "extra"},
+       {},
+       "an argument given",
+       "fail: parse <status> (an argument given)"},
+      {{"status", "format=xml"},
+       {},
+       "bad value of format",
+       "fail: parse <status> (bad value of format)"},
+      {{"status", "format=json", "format=text"},
+       {},
+       "repeated option format",
+       "fail: parse <status> (repeated option format)"},
+      {{"status"},
+       {{"ROOT_DIR", "relative/root"}},
+       "ROOT_DIR is not absolute: relative/root",
+       "fail: getenv <ROOT_DIR> (not absolute: relative/root)"},
+      {{"prune"},
+       {},
+       "older-than= missing",
+       "fail: parse <prune> (older-than= missing)"},
+      {{"prune", "older-than=0"},
+       {},
+       "bad value of older-than",
+       "fail: parse <prune> (bad value of older-than)"},
+      {{"prune", "30"},
+       {},
+       "an argument given",
+       "fail: parse <prune> (an argument given)"},
+      {{"prune", "older-than=1"},
+       {{"ROOT_DIR", std::nullopt}},
+       "ROOT_DIR is not set",
+       "fail: getenv <ROOT_DIR> (not set)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -219,7 +254,50 @@ TEST_F(ArchiveTest, LostStandardOutputIsAFailureWithALogLine) {
               "fail: verify <" + root_ +
                   "> (events:2, intact:2, damaged:0, "
                   "incomplete:0, absent:0, norecord:0, catalog:0)");
+
+    // status and prune too: their work is done, the status says the line
+    // was lost.
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"status"},
+          std::vector<std::string>{"prune", "older-than=1"}}) {
+      ExpectRun(RunWrapped(o.wrapper, command), "", 70);
+      EXPECT_EQ(Messages(Log()).back(),
+                std::string("fail: fwrite <stdout> (") + o.reason + ")");
+    }
+    EXPECT_EQ(ReadTree(root_), tree_t());
   }
+}
+
+// A sync, then a prune of what is older than a week: what is left verifies,
+// the catalog and the status agree with it.
+TEST_F(ArchiveTest, PruneAfterSyncLeavesAnArchiveThatVerifies) {
+  const int64_t now = time(nullptr);
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, now - 10 * 86400, 2);
+  AddEventWithImages(scenario, 2, now - 8 * 86400, 1);
+  AddEventWithImages(scenario, 3, now - 3600, 3);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "last=" + std::to_string(11 * 86400)}).status, 0);
+  const std::string kept = std::to_string(now - 3600) + "_3/";
+  size_t bytes = 0;
+  for (const auto& [path, data] : ReadTree(root_)) {
+    if (path.rfind(kept, 0) != 0) bytes += data.size();
+  }
+
+  const process_result pruned = Run({"prune", "older-than=7"});
+  EXPECT_EQ(pruned.status, 0);
+  EXPECT_EQ(pruned.out.substr(0, pruned.out.find(" through:")),
+            "pruned: events:2 bytes:" + std::to_string(bytes));
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, now - 3600, now - 3600));
+  ExpectRun(
+      Run({"verify"}),
+      "summary: events:1 intact:1 damaged:0 incomplete:0 absent:0 norecord:0 "
+      "catalog:0\n",
+      0);
+  const process_result status = Run({"status", "format=json"});
+  EXPECT_NE(status.out.find("\"events\":\"1\""), std::string::npos)
+      << status.out;
+  EXPECT_NE(status.out.find("\"pruned_through\":"), std::string::npos);
 }
 
 }  // namespace

@@ -12,9 +12,7 @@
 
 #include "archive/catalog/catalog_rows.h"
 #include "archive/record/event_record.h"
-#include "tests/support/log_file.h"
-#include "tests/support/run_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/archive/made_root.h"
 
 namespace orvim_test {
 namespace {
@@ -58,10 +56,7 @@ EventRecord Event(uint64_t aId, int64_t aSeconds, const std::string& aLane,
 
 class QueryTest : public ::testing::Test {
  protected:
-  QueryTest() {
-    EXPECT_EQ(mkdir(root_.c_str(), 0755), 0);
-    Fill();
-  }
+  QueryTest() { Fill(); }
 
   // Ten o'clock: 1 to 4; eleven o'clock: 5 and 6; the next day at ten: the
   // largest id; and an event without a time, which no window holds.
@@ -123,13 +118,8 @@ class QueryTest : public ::testing::Test {
   }
 
   process_result Run(const std::vector<std::string>& aArgs,
-                     env_changes_t aEnv = {}) {
-    std::vector<std::string> argv = {ORVIM_ARCHIVE_PATH};
-    argv.insert(argv.end(), aArgs.begin(), aArgs.end());
-    aEnv.emplace("JOTRA_LOG_FILE", log_);
-    aEnv.emplace("ROOT_DIR", root_);
-    aEnv.emplace("RPC_TARGET", std::nullopt);
-    return RunProcess(argv, aEnv);
+                     const env_changes_t& aEnv = {}) {
+    return made_.Run(aArgs, aEnv);
   }
 
   // Runs a question that must succeed and returns its output.
@@ -140,15 +130,10 @@ class QueryTest : public ::testing::Test {
     return result.out;
   }
 
-  std::string LastLog() const {
-    const std::vector<log_line> log = ReadLog(log_);
-    return log.empty() ? "" : log.back().message;
-  }
-
-  temp_dir dir_;
-  std::string root_ = dir_.path() + "/archive";
-  std::string catalog_ = root_ + "/catalog.sqlite";
-  std::string log_ = dir_.path() + "/orvim-archive.log";
+  made_root made_;
+  const std::string& root_ = made_.path_;
+  const std::string catalog_ = root_ + "/catalog.sqlite";
+  const std::string& log_ = made_.log_;
   std::vector<EventRecord> records_;
 };
 
@@ -274,7 +259,7 @@ TEST_F(QueryTest, FiltersOrdersAndLimits) {
             (ids_t{"2", "3"}));
   EXPECT_EQ(Ids(Ask({"events", "last=9223372036854775807", "plate=WX1*"})),
             (ids_t{"1"}));
-  EXPECT_EQ(LastLog(), "done: events <" + catalog_ + "> (rows:1)");
+  EXPECT_EQ(made_.LastLog(), "done: events <" + catalog_ + "> (rows:1)");
 }
 
 TEST_F(QueryTest, JsonlLinesParseBackIntoTheRecords) {
@@ -436,26 +421,27 @@ TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
     EXPECT_EQ(result.status, 64);
     EXPECT_EQ(result.out, c.problem + "\n" + text);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(LastLog(), c.line);
+    EXPECT_EQ(made_.LastLog(), c.line);
   }
 }
 
 TEST_F(QueryTest, CatalogThatCannotBeReadGives70) {
-  const std::string copy = dir_.path() + "/copy.sqlite";
+  const std::string copy = made_.dir_.path() + "/copy.sqlite";
   ASSERT_TRUE(WriteFile(copy, ReadFile(catalog_)));
-  const std::string missing = dir_.path() + "/empty-root";
+  const std::string missing = made_.dir_.path() + "/empty-root";
   ASSERT_EQ(mkdir(missing.c_str(), 0755), 0);
   const process_result result =
       Run({"events", "1", "2"}, {{"ROOT_DIR", missing}});
   EXPECT_EQ(result.status, 70);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(LastLog(), "fail: catalog <" + missing +
-                           "/catalog.sqlite> (No such file or directory)");
+  EXPECT_EQ(made_.LastLog(),
+            "fail: catalog <" + missing +
+                "/catalog.sqlite> (No such file or directory)");
 
   // Not a database.
   ASSERT_TRUE(WriteFile(catalog_, std::string(8192, 'x')));
   EXPECT_EQ(Run({"stats", "1", "2", "by=hour"}).status, 70);
-  EXPECT_EQ(LastLog(),
+  EXPECT_EQ(made_.LastLog(),
             "fail: catalog <" + catalog_ + "> (file is not a database)");
 
   // A catalog of a later version.
@@ -469,8 +455,8 @@ TEST_F(QueryTest, CatalogThatCannotBeReadGives70) {
   const process_result newer = Run({"events", "1", "2"});
   EXPECT_EQ(newer.status, 70);
   EXPECT_EQ(newer.out, "");
-  EXPECT_EQ(LastLog(), "fail: catalog <" + catalog_ +
-                           "> (schema version 2 is newer than 1)");
+  EXPECT_EQ(made_.LastLog(), "fail: catalog <" + catalog_ +
+                                 "> (schema version 2 is newer than 1)");
 }
 
 TEST_F(QueryTest, AFailedWriteGives70) {
@@ -479,7 +465,7 @@ TEST_F(QueryTest, AFailedWriteGives70) {
                   ORVIM_ARCHIVE_PATH, "events", "0", "9223372036854775807"},
                  {{"JOTRA_LOG_FILE", log_}, {"ROOT_DIR", root_}});
   EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(LastLog(), "fail: fwrite <stdout> (No space left on device)");
+  EXPECT_EQ(made_.LastLog(), "fail: fwrite <stdout> (No space left on device)");
 }
 
 }  // namespace

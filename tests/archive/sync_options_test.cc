@@ -78,8 +78,8 @@ TEST(SyncOptions, Accepted) {
   cases.push_back(
       {{"overlap=0", "rebind=1", "retention=30", "parallel=8"}, catchUp});
   sync_options kept = Window(1, 2);
-  kept.retention_ = 36600;
-  cases.push_back({{"1", "2", "retention=36600"}, kept});
+  kept.retention_ = 36500;
+  cases.push_back({{"1", "2", "retention=36500"}, kept});
   // The framework drops the blanks around '='.
   sync_options blanks = Window(1, 2);
   blanks.page_ = 9;
@@ -107,7 +107,7 @@ TEST(SyncOptions, Refused) {
       {{"lane=A"}, "lane= or plate= without a window"},
       {{"plate=X"}, "lane= or plate= without a window"},
       {{"rebind=0"}, "bad value of rebind"},
-      {{"retention=36601"}, "bad value of retention"},
+      {{"retention=36501"}, "bad value of retention"},
       {{"retention=-1"}, "bad value of retention"},
       {{"100"}, "neither two bounds nor last="},
       {{"100", "200", "300"}, "neither two bounds nor last="},

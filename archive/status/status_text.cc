@@ -1,0 +1,113 @@
+#include "archive/status/status_text.h"
+
+#include <google/protobuf/util/time_util.h>
+
+#include <algorithm>
+
+namespace Ostrel::Support::Orvim::Archive {
+
+using google::protobuf::util::TimeUtil;
+using orvim::archive::RunOutcome;
+using orvim::archive::StatusReport;
+
+namespace {
+
+// aText with every control character as '?'.
+std::string _T_shown(std::string aText) {
+  std::replace_if(
+      aText.begin(), aText.end(),
+      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; },
+      '?');
+  return aText;
+}
+
+// "<seconds> (<RFC 3339>)"; the seconds alone when no calendar date has
+// them (before the year 1 or after 9999).
+std::string _T_when(int64_t aSeconds) {
+  std::string text = std::to_string(aSeconds);
+  if (aSeconds >= TimeUtil::kTimestampMinSeconds &&
+      aSeconds <= TimeUtil::kTimestampMaxSeconds) {
+    text +=
+        " (" + TimeUtil::ToString(TimeUtil::SecondsToTimestamp(aSeconds)) + ")";
+  }
+  return text;
+}
+
+// "<command> ended <time>", or "none" when aHas is false.
+std::string _T_run(bool aHas, const RunOutcome& aRun) {
+  if (!aHas) return "none";
+  return _T_shown(aRun.command()) + " ended " + _T_when(aRun.ended());
+}
+
+// The lines that the state gives, from "station" to "last failure" but
+// "events", which comes after "pruned" and is given as aEvents.
+std::string _T_state(const StatusReport& aReport, const std::string& aEvents) {
+  std::string text = "station: ";
+  if (aReport.has_station()) {
+    const auto& station = aReport.station();
+    text += _T_shown(station.name()) + " (uuid " + _T_shown(station.uuid()) +
+            "), bound " + _T_when(station.bound_at()) + "\n";
+  } else {
+    text += "none\n";
+  }
+  text += "coverage: ";
+  text += aReport.has_covered() ? _T_when(aReport.covered().first()) + " to " +
+                                      _T_when(aReport.covered().last()) + "\n"
+                                : "none\n";
+  text += "gaps: " + std::to_string(aReport.gaps_size()) + " (" +
+          std::to_string(aReport.gap_seconds()) + " seconds)\n";
+  for (const auto& gap : aReport.gaps()) {
+    text +=
+        "gap: " + _T_when(gap.first()) + " to " + _T_when(gap.last()) + "\n";
+  }
+  text += "pruned: ";
+  text += aReport.has_pruned_through()
+              ? "through " + _T_when(aReport.pruned_through()) + "\n"
+              : "none\n";
+  text += aEvents;
+  for (const std::string& dir : aReport.failed_events()) {
+    text += "failed: " + _T_shown(dir) + "\n";
+  }
+  if (aReport.failed_events().empty()) text += "failed: none\n";
+  text += "last run: " + _T_run(aReport.has_last_run(), aReport.last_run());
+  if (aReport.has_last_run()) {
+    const RunOutcome& run = aReport.last_run();
+    text += std::string(": ") + (run.ok() ? "ok" : "failed") +
+            ", exported:" + std::to_string(run.exported()) +
+            " failed:" + std::to_string(run.failed());
+  }
+  text += "\nlast success: " +
+          _T_run(aReport.has_last_success(), aReport.last_success()) +
+          "\nlast failure: " +
+          _T_run(aReport.has_last_failure(), aReport.last_failure());
+  if (aReport.has_last_failure()) {
+    text += ": " + _T_shown(aReport.last_failure().reason());
+  }
+  return text + "\n";
+}
+
+}  // namespace
+
+std::string StatusText__Write(const StatusReport& aReport) {
+  std::string events;
+  if (aReport.catalog() == StatusReport::UNREADABLE) {
+    events = "events: unknown (catalog unreadable)\n";
+  } else {
+    events = "events: " + std::to_string(aReport.events()) +
+             ", bytes: " + std::to_string(aReport.image_bytes()) + "\n";
+  }
+  std::string text = "root: " + _T_shown(aReport.root()) + "\n";
+  text += aReport.state() == StatusReport::UNREADABLE
+              ? "state: unreadable\n" + events
+              : _T_state(aReport, events);
+  text += "health: ";
+  if (aReport.healthy()) return text + "ok\n";
+  text += "failing (";
+  for (int i = 0; i < aReport.problems_size(); ++i) {
+    if (i != 0) text += ", ";
+    text += aReport.problems(i);
+  }
+  return text + ")\n";
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

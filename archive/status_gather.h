@@ -1,0 +1,24 @@
+// What "orvim-archive status" reports of a root, gathered with nothing but
+// reads and without the root's lock, so that it runs beside a sync: the
+// state file, the catalog's totals, and the tree for the failed events.
+#ifndef ORVIM_ARCHIVE_STATUS_GATHER_H_
+#define ORVIM_ARCHIVE_STATUS_GATHER_H_
+
+#include <string>
+
+#include "archive/status/status.pb.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// Returns the report of the root aRootPath, its health judged
+// (status_health.h): the state of state.json (archive_state.h); the
+// catalog's totals (catalog_totals.h); the state's failed events that are
+// event directory names and that the tree does not hold complete
+// (EventExport__IsComplete), or that are no such name. A root, state or
+// catalog that is not there is MISSING; one that cannot be read or used is
+// UNREADABLE, and the log says why.
+orvim::archive::StatusReport StatusGather__Read(const std::string& aRootPath);
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_STATUS_GATHER_H_
