@@ -6,7 +6,7 @@
 
 #include "archive/answer_events.h"
 #include "archive/station_calls.h"
-#include "archive/window_pager.h"
+#include "archive/window_walk.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -40,32 +40,25 @@ lookup_result EventLookup__Find(kelto::Kelto::Stub& aStub, run_stop& aStop,
                                 kelto::VehicleEvent* aEvent) {
   int64_t second = 0;
   if (!_T_second(aDirName, &second)) return lookup_result::gone;
-  window_pager pager({second, second}, kPage);
-  pager_call call;
-  while (pager.next(&call)) {
-    kelto::VehicleEventsResponse events;
-    if (!StationCalls__Events(aStub, aStop, call,
-                              StationCalls__EventsRequest(call, aDeadline),
-                              aDeadline, &events)) {
-      return lookup_result::failed;
-    }
-    switch (pager.report(
-        static_cast<uint64_t>(events.events_size()),
-        AnswerEvents__ReachNextSecond(events.events(), call.window_))) {
-      case pager_verdict::take:
+  window_walk walk(aStub, aStop, {second, second}, kPage, aDeadline,
+                   [aDeadline](const pager_call& aCall) {
+                     return StationCalls__EventsRequest(aCall, aDeadline);
+                   });
+  kelto::VehicleEventsResponse events;
+  time_window window;
+  grpc::Status status;
+  for (;;) {
+    switch (walk.next(&events, &window, &status)) {
+      case window_walk::step::answer:
         break;
-      case pager_verdict::split:
-      case pager_verdict::retry:
-        continue;
-      case pager_verdict::give_up:
-        LOG_WRITE(LOG_ERROR,
-                  "fail: GetLatestVehicleEvents <%lld> (more than %u events "
-                  "in one second)",
-                  static_cast<long long>(second), call.limit_);
+      case window_walk::step::crowded:
+      case window_walk::step::failed:
         return lookup_result::failed;
+      case window_walk::step::done:
+        return aStop.stopped() ? lookup_result::failed : lookup_result::gone;
     }
     for (const named_event& named :
-         AnswerEvents__Distinct(events.mutable_events(), call.window_)) {
+         AnswerEvents__Distinct(events.mutable_events(), window)) {
       if (named.dir_name_ != aDirName) continue;
       if (named.event_ == nullptr) {
         LOG_WRITE(LOG_ERROR,
@@ -78,7 +71,6 @@ lookup_result EventLookup__Find(kelto::Kelto::Stub& aStub, run_stop& aStop,
       return lookup_result::found;
     }
   }
-  return lookup_result::gone;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -117,7 +117,7 @@ bool repair_run::station(kelto::Kelto::Stub& aStub,
                          const orvim::archive::StationIdentity& aBound) {
   if (aBound.uuid().empty()) return true;
   kelto::KeltoInfoResponse info;
-  if (!StationCalls__Info(aStub, stop_, kDeadline, &info)) {
+  if (!StationCalls__Info(aStub, stop_, kDeadline, &info).ok()) {
     report_.missed("the station's identity could not be had");
     return false;
   }

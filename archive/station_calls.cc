@@ -24,11 +24,11 @@ kelto::VehicleEventRequest StationCalls__EventsRequest(const pager_call& aCall,
   return request;
 }
 
-bool StationCalls__Events(kelto::Kelto::Stub& aStub, run_stop& aStop,
-                          const pager_call& aCall,
-                          const kelto::VehicleEventRequest& aRequest,
-                          unsigned aDeadline,
-                          kelto::VehicleEventsResponse* aEvents) {
+grpc::Status StationCalls__Events(kelto::Kelto::Stub& aStub, run_stop& aStop,
+                                  const pager_call& aCall,
+                                  const kelto::VehicleEventRequest& aRequest,
+                                  unsigned aDeadline,
+                                  kelto::VehicleEventsResponse* aEvents) {
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() +
                        std::chrono::seconds(aDeadline));
@@ -40,16 +40,17 @@ bool StationCalls__Events(kelto::Kelto::Stub& aStub, run_stop& aStop,
   if (!status.ok()) {
     Wim::CallFailure__Log(__FILE__, __LINE__, __func__,
                           "GetLatestVehicleEvents", status);
-    return false;
+    return status;
   }
   LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents <%lld-%lld> (events:%d)",
             static_cast<long long>(aCall.window_.from_),
             static_cast<long long>(aCall.window_.to_), aEvents->events_size());
-  return true;
+  return status;
 }
 
-bool StationCalls__Info(kelto::Kelto::Stub& aStub, run_stop& aStop,
-                        unsigned aDeadline, kelto::KeltoInfoResponse* aInfo) {
+grpc::Status StationCalls__Info(kelto::Kelto::Stub& aStub, run_stop& aStop,
+                                unsigned aDeadline,
+                                kelto::KeltoInfoResponse* aInfo) {
   grpc::ClientContext context;
   context.set_deadline(std::chrono::system_clock::now() +
                        std::chrono::seconds(aDeadline));
@@ -60,9 +61,8 @@ bool StationCalls__Info(kelto::Kelto::Stub& aStub, run_stop& aStop,
   }
   if (!status.ok()) {
     Wim::CallFailure__Log(__FILE__, __LINE__, __func__, "GetInfo", status);
-    return false;
   }
-  return true;
+  return status;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

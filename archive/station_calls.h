@@ -18,23 +18,23 @@ com::orvimtek::kelto::VehicleEventRequest StationCalls__EventsRequest(
     const pager_call& aCall, unsigned aDeadline);
 
 // Sends aRequest, made for aCall, on aStub with a deadline of aDeadline
-// seconds, registered with aStop while it runs. Returns true with the
-// answer in *aEvents, logging "done: GetLatestVehicleEvents <from-to>
-// (events:N)" with aCall's window; false when the call fails, logged as
-// Wim::CallFailure__Log does.
-bool StationCalls__Events(
+// seconds, registered with aStop while it runs, and returns its status:
+// when it is ok, the answer is in *aEvents, logged "done:
+// GetLatestVehicleEvents <from-to> (events:N)" with aCall's window; a
+// failure is logged as Wim::CallFailure__Log does.
+grpc::Status StationCalls__Events(
     com::orvimtek::kelto::Kelto::Stub& aStub, run_stop& aStop,
     const pager_call& aCall,
     const com::orvimtek::kelto::VehicleEventRequest& aRequest,
     unsigned aDeadline, com::orvimtek::kelto::VehicleEventsResponse* aEvents);
 
 // Asks the station at aStub for its identity with a deadline of aDeadline
-// seconds, registered with aStop while it runs. Returns true with the
-// answer in *aInfo; false when the call fails, logged as
+// seconds, registered with aStop while it runs, and returns the call's
+// status: when it is ok, the answer is in *aInfo; a failure is logged as
 // Wim::CallFailure__Log does.
-bool StationCalls__Info(com::orvimtek::kelto::Kelto::Stub& aStub,
-                        run_stop& aStop, unsigned aDeadline,
-                        com::orvimtek::kelto::KeltoInfoResponse* aInfo);
+grpc::Status StationCalls__Info(com::orvimtek::kelto::Kelto::Stub& aStub,
+                                run_stop& aStop, unsigned aDeadline,
+                                com::orvimtek::kelto::KeltoInfoResponse* aInfo);
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

@@ -11,11 +11,11 @@
 #include "archive/catalog/catalog_db.h"
 #include "archive/run_reason.h"
 #include "archive/station_binding.h"
+#include "archive/station_calls.h"
+#include "archive/window_walk.h"
 #include "core/errors.h"
 #include "log/log.h"
-#include "src/kelto/call_failure.h"
 #include "src/kelto/event_paths.h"
-#include "src/kelto/request_uuid.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -26,20 +26,13 @@ namespace {
 // The events request for aCall with the filters of aOptions.
 kelto::VehicleEventRequest _T_events_request(const sync_options& aOptions,
                                              const pager_call& aCall) {
-  kelto::VehicleEventRequest request;
-  request.set_uuid(Wim::RequestUuid__New());
+  kelto::VehicleEventRequest request =
+      StationCalls__EventsRequest(aCall, aOptions.deadline_);
   for (const std::string& lane : aOptions.lanes_) request.add_lanes(lane);
   if (aOptions.plate_) {
     request.set_vrp(*aOptions.plate_);
     if (aOptions.distance_) request.set_vrp_distance(*aOptions.distance_);
   }
-  request.set_timeout(aOptions.deadline_);
-  const request_bounds bounds = WindowPager__Bounds(aCall);
-  request.mutable_from()->set_seconds(bounds.from_seconds_);
-  request.mutable_from()->set_nanos(0);
-  request.mutable_to()->set_seconds(bounds.to_seconds_);
-  request.mutable_to()->set_nanos(bounds.to_nanos_);
-  request.set_limit(aCall.limit_);
   return request;
 }
 
@@ -92,14 +85,8 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
         page(*stub, window, queue);
       }
     }
-  } catch (const file_error& e) {
-    stopFor(RunReason__Root(root_, e.code()));
-  } catch (const generic_error&) {
-    // Logged where it was thrown: the catalog or the state.
-    stopFor(_T_catalog_reason(root_));
-  } catch (const std::exception& e) {
-    LOG_WRITE(LOG_ERROR, "fail: exception <%s>", e.what());
-    stopFor(std::string("stopped by an error: ") + e.what());
+  } catch (const std::exception&) {
+    stopForError();
   }
   queue.close();
   for (std::thread& worker : workers) worker.join();
@@ -142,6 +129,21 @@ void sync_run::stopFor(const std::string& aReason, bool aCancel) {
   stop_.stop(aCancel);
 }
 
+void sync_run::stopForError() {
+  try {
+    throw;
+  } catch (const file_error& e) {
+    // Logged where it was thrown.
+    stopFor(RunReason__Root(root_, e.code()));
+  } catch (const generic_error&) {
+    // Logged where it was thrown: the catalog or the state.
+    stopFor(_T_catalog_reason(root_));
+  } catch (const std::exception& e) {
+    LOG_WRITE(LOG_ERROR, "fail: exception <%s>", e.what());
+    stopFor(std::string("stopped by an error: ") + e.what());
+  }
+}
+
 std::string sync_run::lastLine() {
   std::lock_guard<std::mutex> lock(reason_mutex_);
   if (!reason_.empty()) return "stopped: " + reason_;
@@ -158,17 +160,10 @@ std::string sync_run::lastLine() {
 }
 
 bool sync_run::station(kelto::Kelto::Stub& aStub) {
-  grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() +
-                       std::chrono::seconds(options_.deadline_));
   kelto::KeltoInfoResponse info;
-  grpc::Status status;
-  {
-    const watched_call watched(stop_, &context);
-    status = aStub.GetInfo(&context, google::protobuf::Empty(), &info);
-  }
+  const grpc::Status status =
+      StationCalls__Info(aStub, stop_, options_.deadline_, &info);
   if (!status.ok()) {
-    Wim::CallFailure__Log(__FILE__, __LINE__, __func__, "GetInfo", status);
     stopFor(RunReason__Call("GetInfo", target_, status));
     return false;
   }
@@ -199,32 +194,31 @@ void sync_run::page(kelto::Kelto::Stub& aStub, const time_window& aWindow,
                     event_queue_t& aQueue) {
   // A filtered run does not see every event of its windows.
   const bool covers = options_.lanes_.empty() && !options_.plate_;
-  window_pager pager(aWindow, options_.page_);
-  pager_call call;
-  while (!stop_.stopped() && pager.next(&call)) {
-    kelto::VehicleEventsResponse events;
-    if (!callEvents(aStub, call, &events)) return;
-    switch (pager.report(
-        static_cast<uint64_t>(events.events_size()),
-        AnswerEvents__ReachNextSecond(events.events(), call.window_))) {
-      case pager_verdict::take:
+  window_walk walk(aStub, stop_, aWindow, options_.page_, options_.deadline_,
+                   [this](const pager_call& aCall) {
+                     return _T_events_request(options_, aCall);
+                   });
+  kelto::VehicleEventsResponse events;
+  time_window taken;
+  grpc::Status status;
+  for (;;) {
+    switch (walk.next(&events, &taken, &status)) {
+      case window_walk::step::answer:
         break;
-      case pager_verdict::split:
-      case pager_verdict::retry:
-        continue;
-      case pager_verdict::give_up:
-        LOG_WRITE(LOG_ERROR,
-                  "fail: GetLatestVehicleEvents <%lld> (more than %u events "
-                  "in one second)",
-                  static_cast<long long>(call.window_.from_), call.limit_);
+      case window_walk::step::crowded:
         gave_up_ = true;
         report_.missed();
         continue;
+      case window_walk::step::failed:
+        stopFor(RunReason__Call("GetLatestVehicleEvents", target_, status));
+        return;
+      case window_walk::step::done:
+        return;
     }
-    const uint64_t window = ledger_.open(call.window_);
+    const uint64_t window = ledger_.open(taken);
     if (!covers) ledger_.fail(window);
     for (const named_event& named :
-         AnswerEvents__Distinct(events.mutable_events(), call.window_)) {
+         AnswerEvents__Distinct(events.mutable_events(), taken)) {
       report_.seen();
       const std::string& dirName = named.dir_name_;
       if (named.event_ == nullptr) {
@@ -247,29 +241,6 @@ void sync_run::page(kelto::Kelto::Stub& aStub, const time_window& aWindow,
     }
     ledger_.close(window);
   }
-}
-
-bool sync_run::callEvents(kelto::Kelto::Stub& aStub, const pager_call& aCall,
-                          kelto::VehicleEventsResponse* aEvents) {
-  const kelto::VehicleEventRequest request = _T_events_request(options_, aCall);
-  grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() +
-                       std::chrono::seconds(options_.deadline_));
-  grpc::Status status;
-  {
-    const watched_call watched(stop_, &context);
-    status = aStub.GetLatestVehicleEvents(&context, request, aEvents);
-  }
-  if (!status.ok()) {
-    Wim::CallFailure__Log(__FILE__, __LINE__, __func__,
-                          "GetLatestVehicleEvents", status);
-    stopFor(RunReason__Call("GetLatestVehicleEvents", target_, status));
-    return false;
-  }
-  LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents <%lld-%lld> (events:%d)",
-            static_cast<long long>(aCall.window_.from_),
-            static_cast<long long>(aCall.window_.to_), aEvents->events_size());
-  return true;
 }
 
 void sync_run::work(const event_export& aExport, event_queue_t& aQueue) {
@@ -300,15 +271,9 @@ bool sync_run::add(const event_export& aExport, const queued_event& aQueued) {
       case event_export::outcome::dropped:
         return false;
     }
-  } catch (const file_error& e) {
-    // A file could not be written or read, which the code that threw has
-    // logged: the next events would fare no better.
-    stopFor(RunReason__Root(root_, e.code()));
-  } catch (const generic_error&) {
-    stopFor(_T_catalog_reason(root_));
-  } catch (const std::exception& e) {
-    LOG_WRITE(LOG_ERROR, "fail: exception <%s>", e.what());
-    stopFor(std::string("stopped by an error: ") + e.what());
+  } catch (const std::exception&) {
+    // The next events would fare no better.
+    stopForError();
   }
   report_.failed(dirName);
   state_.failed(dirName);

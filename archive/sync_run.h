@@ -86,10 +86,6 @@ class sync_run {
   // Asks for the events of aWindow and hands out those not complete.
   void page(com::orvimtek::kelto::Kelto::Stub& aStub,
             const time_window& aWindow, event_queue_t& aQueue);
-  // Makes the events call aCall; false (logged) when it fails.
-  bool callEvents(com::orvimtek::kelto::Kelto::Stub& aStub,
-                  const pager_call& aCall,
-                  com::orvimtek::kelto::VehicleEventsResponse* aEvents);
   // Adds the events of aQueue until it is closed and empty.
   void work(const event_export& aExport, event_queue_t& aQueue);
   // Adds one event of aQueue; true when it is complete.
@@ -97,6 +93,10 @@ class sync_run {
   // Stops the run, cancelling the calls in flight when aCancel, and keeps
   // aReason when it is the first.
   void stopFor(const std::string& aReason, bool aCancel = false);
+  // Stops the run for the error being handled, called from a catch block:
+  // a file that could not be written or read (file_error), the catalog or
+  // the state (another generic_error), or any other exception.
+  void stopForError();
   // The run's last line, which says why it fell short; empty when nothing
   // is known to have gone wrong.
   std::string lastLine();
