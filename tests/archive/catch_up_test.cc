@@ -9,6 +9,8 @@
 
 #include <ctime>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,44 @@ namespace {
 
 using orvim::archive::ArchiveState;
 
-// The service's own command line: orvim-archive@.service with the
-// defaults of its environment file.
-const std::vector<std::string> kServiceRun = {"sync", "retention=0"};
+// The arguments that orvim-archive@.service gives the program with the
+// defaults of its settings: its ExecStart= after the program, with
+// ${NAME} replaced within a word and $NAME, alone, split at blanks, as
+// systemd does, from the unit's Environment= defaults.
+std::vector<std::string> ServiceArgs() {
+  std::map<std::string, std::string> defaults;
+  std::vector<std::string> words;
+  for (const std::string& line : SplitLines(ReadFile(ORVIM_SERVICE_UNIT))) {
+    std::istringstream fields(line.substr(line.find('=') + 1));
+    std::string field;
+    if (line.rfind("Environment=", 0) == 0) {
+      while (fields >> field) {
+        const size_t equals = field.find('=');
+        defaults[field.substr(0, equals)] = field.substr(equals + 1);
+      }
+    } else if (line.rfind("ExecStart=", 0) == 0) {
+      fields >> field;  // the program
+      while (fields >> field) words.push_back(field);
+    }
+  }
+  std::vector<std::string> args;
+  for (std::string word : words) {
+    if (word[0] == '$' && word[1] != '{') {
+      std::istringstream value(defaults.at(word.substr(1)));
+      std::string part;
+      while (value >> part) args.push_back(part);
+      continue;
+    }
+    const size_t at = word.find("${");
+    if (at != std::string::npos) {
+      const size_t end = word.find('}', at);
+      word.replace(at, end + 1 - at,
+                   defaults.at(word.substr(at + 2, end - at - 2)));
+    }
+    args.push_back(word);
+  }
+  return args;
+}
 
 // The complete event directories of aRoot.
 size_t CompleteEvents(const std::string& aRoot) {
@@ -59,7 +96,9 @@ TEST_F(ArchiveTest, ACatchUpAfterAnOutageArchivesEveryEventOfIt) {
   // The timer's runs while the station is down fail, say why and cover
   // nothing.
   station_.reset();
-  const process_result refused = Run(kServiceRun);
+  const std::vector<std::string> service = ServiceArgs();
+  ASSERT_EQ(service, (std::vector<std::string>{"sync", "retention=0"}));
+  const process_result refused = Run(service);
   EXPECT_EQ(refused.status, 70);
   const std::vector<std::string> lines = SplitLines(refused.out);
   ASSERT_FALSE(lines.empty());
@@ -72,7 +111,7 @@ TEST_F(ArchiveTest, ACatchUpAfterAnOutageArchivesEveryEventOfIt) {
 
   // The station is back, with every event of the outage.
   Serve(scenario);
-  const process_result caughtUp = Run(kServiceRun);
+  const process_result caughtUp = Run(service);
   EXPECT_EQ(caughtUp.status, 0) << caughtUp.out;
   const size_t after = CompleteEvents(root_);
   EXPECT_EQ(after, count);
