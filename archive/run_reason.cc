@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/text.h"
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
@@ -29,18 +30,9 @@ const char* _T_code_name(grpc::StatusCode aCode) {
   return index < sizeof kNames / sizeof kNames[0] ? kNames[index] : "UNKNOWN";
 }
 
-// aText with every byte that is not printable ASCII as '?'.
-std::string _T_printable(const std::string& aText) {
-  std::string shown = aText;
-  for (char& c : shown) {
-    if (c < 0x20 || c > 0x7e) c = '?';
-  }
-  return shown;
-}
-
-// "<uuid> (<name>)", printable.
+// "<uuid> (<name>)", with control bytes masked.
 std::string _T_station(const std::string& aUuid, const std::string& aName) {
-  return _T_printable(aUuid) + " (" + _T_printable(aName) + ")";
+  return TextMaskControls(aUuid) + " (" + TextMaskControls(aName) + ")";
 }
 
 }  // namespace
@@ -49,7 +41,7 @@ std::string RunReason__Call(const char* aMethod, const std::string& aTarget,
                             const grpc::Status& aStatus) {
   const grpc::StatusCode code = aStatus.error_code();
   const std::string detail = std::string(" (") + _T_code_name(code) + ": " +
-                             _T_printable(aStatus.error_message()) + ")";
+                             TextMaskControls(aStatus.error_message()) + ")";
   if (code == grpc::StatusCode::UNAVAILABLE ||
       code == grpc::StatusCode::DEADLINE_EXCEEDED) {
     return "station unreachable at " + aTarget + detail;

@@ -1,7 +1,7 @@
 // Why a run that writes the archive stopped, in one line for the operator:
 // the last line the run prints, which a service manager's journal shows.
-// The log keeps the full detail. A station's text is shown with every byte
-// that is not printable ASCII as '?', so that it cannot break the line or
+// The log keeps the full detail. A station's text is shown with its control
+// bytes as '?' (TextMaskControls), so that it cannot break the line or
 // steer a terminal.
 #ifndef ORVIM_ARCHIVE_RUN_REASON_H_
 #define ORVIM_ARCHIVE_RUN_REASON_H_

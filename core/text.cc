@@ -93,4 +93,12 @@ std::string TextToLower(const std::string& aSource) {
   return _T_map_bytes(aSource, ::tolower);
 }
 
+std::string TextMaskControls(std::string aSource) {
+  for (char& c : aSource) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return aSource;
+}
+
 }  // namespace Ostrel::Support

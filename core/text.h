@@ -47,6 +47,12 @@ std::string TextToUpper(const std::string& aSource);
 // Returns aSource with every byte mapped through tolower (C locale).
 std::string TextToLower(const std::string& aSource);
 
+// Returns aSource with every control byte (below 0x20, and 0x7F) as '?', so
+// that a text from elsewhere shown on a terminal or in a line of output
+// cannot break the line or steer the terminal. Other bytes, UTF-8's
+// included, stay as they are.
+std::string TextMaskControls(std::string aSource);
+
 // Value decoding of texts of the form name, delimiter, value. Only the first
 // aDelim splits; the blanks (tab and space, nothing else) next to it are
 // dropped: those at the end of the name and at the start of the value.

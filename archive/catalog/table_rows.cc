@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/text.h"
+
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
@@ -31,13 +33,7 @@ class table_rows : public row_writer_like {
   }
 
   void cell(cell_kind aKind, std::string_view aText) override {
-    std::string shown(aText);
-    std::replace_if(
-        shown.begin(), shown.end(),
-        [](char c) {
-          return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        },
-        '?');
+    const std::string shown = TextMaskControls(std::string(aText));
     const size_t width = widths_.at(next_++);
     const size_t pad = width - std::min(width, _T_characters(shown));
     if (next_ > 1) line_.append(pending_ + 2, ' ');

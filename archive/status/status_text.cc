@@ -2,8 +2,8 @@
 
 #include <google/protobuf/util/time_util.h>
 
-#include <algorithm>
 
+#include "core/text.h"
 namespace Ostrel::Support::Orvim::Archive {
 
 using google::protobuf::util::TimeUtil;
@@ -11,15 +11,6 @@ using orvim::archive::RunOutcome;
 using orvim::archive::StatusReport;
 
 namespace {
-
-// aText with every control character as '?'.
-std::string _T_shown(std::string aText) {
-  std::replace_if(
-      aText.begin(), aText.end(),
-      [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; },
-      '?');
-  return aText;
-}
 
 // "<seconds> (<RFC 3339>)"; the seconds alone when no calendar date has
 // them (before the year 1 or after 9999).
@@ -36,7 +27,7 @@ std::string _T_when(int64_t aSeconds) {
 // "<command> ended <time>", or "none" when aHas is false.
 std::string _T_run(bool aHas, const RunOutcome& aRun) {
   if (!aHas) return "none";
-  return _T_shown(aRun.command()) + " ended " + _T_when(aRun.ended());
+  return TextMaskControls(aRun.command()) + " ended " + _T_when(aRun.ended());
 }
 
 // The lines that the state gives, from "station" to "last failure" but
@@ -45,8 +36,9 @@ std::string _T_state(const StatusReport& aReport, const std::string& aEvents) {
   std::string text = "station: ";
   if (aReport.has_station()) {
     const auto& station = aReport.station();
-    text += _T_shown(station.name()) + " (uuid " + _T_shown(station.uuid()) +
-            "), bound " + _T_when(station.bound_at()) + "\n";
+    text += TextMaskControls(station.name()) + " (uuid " +
+            TextMaskControls(station.uuid()) + "), bound " +
+            _T_when(station.bound_at()) + "\n";
   } else {
     text += "none\n";
   }
@@ -66,7 +58,7 @@ std::string _T_state(const StatusReport& aReport, const std::string& aEvents) {
               : "none\n";
   text += aEvents;
   for (const std::string& dir : aReport.failed_events()) {
-    text += "failed: " + _T_shown(dir) + "\n";
+    text += "failed: " + TextMaskControls(dir) + "\n";
   }
   if (aReport.failed_events().empty()) text += "failed: none\n";
   text += "last run: " + _T_run(aReport.has_last_run(), aReport.last_run());
@@ -81,7 +73,7 @@ std::string _T_state(const StatusReport& aReport, const std::string& aEvents) {
           "\nlast failure: " +
           _T_run(aReport.has_last_failure(), aReport.last_failure());
   if (aReport.has_last_failure()) {
-    text += ": " + _T_shown(aReport.last_failure().reason());
+    text += ": " + TextMaskControls(aReport.last_failure().reason());
   }
   return text + "\n";
 }
@@ -96,7 +88,7 @@ std::string StatusText__Write(const StatusReport& aReport) {
     events = "events: " + std::to_string(aReport.events()) +
              ", bytes: " + std::to_string(aReport.image_bytes()) + "\n";
   }
-  std::string text = "root: " + _T_shown(aReport.root()) + "\n";
+  std::string text = "root: " + TextMaskControls(aReport.root()) + "\n";
   text += aReport.state() == StatusReport::UNREADABLE
               ? "state: unreadable\n" + events
               : _T_state(aReport, events);

@@ -122,5 +122,12 @@ TEST(TextCase, MapsAsciiOnly) {
   EXPECT_EQ(TextToUpper(withNul), std::string("A\0B", 3));
 }
 
+TEST(TextTest, MaskControlsKeepsPrintableTextAndUtf8) {
+  EXPECT_EQ(TextMaskControls("Pilsko WIM \xC3\x84"), "Pilsko WIM \xC3\x84");
+  EXPECT_EQ(TextMaskControls("a\nb\r\x1b[31m\x7f\t"), "a?b??[31m??");
+  EXPECT_EQ(TextMaskControls(std::string("x\0y", 3)), "x?y");
+  EXPECT_EQ(TextMaskControls(""), "");
+}
+
 }  // namespace
 }  // namespace Ostrel::Support
