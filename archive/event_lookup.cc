@@ -1,10 +1,9 @@
 #include "archive/event_lookup.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 
 #include "archive/answer_events.h"
+#include "archive/event_dirs.h"
 #include "archive/station_calls.h"
 #include "archive/window_walk.h"
 #include "log/log.h"
@@ -20,17 +19,10 @@ constexpr uint32_t kPage = 500;
 
 // Sets *aSeconds to the second of the event directory name aDirName, when
 // an event can have that name: its seconds written as the event's
-// directory name writes them.
+// directory name writes them, without a leading zero.
 bool _T_second(const std::string& aDirName, int64_t* aSeconds) {
-  const std::string text = aDirName.substr(0, aDirName.find('_'));
-  errno = 0;
-  char* end = nullptr;
-  const long long seconds = strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || std::to_string(seconds) != text) {
-    return false;
-  }
-  *aSeconds = seconds;
-  return true;
+  return EventDirs__Seconds(aDirName, aSeconds) &&
+         std::to_string(*aSeconds) == aDirName.substr(0, aDirName.find('_'));
 }
 
 }  // namespace
