@@ -11,6 +11,7 @@
 #include "archive/record/event_record.h"
 #include "log/log.h"
 #include "src/kelto/event_paths.h"
+#include "src/kelto/file_read.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -40,8 +41,8 @@ record_file EventRecordFile__ReadText(int aRootFd, const std::string& aDir,
   if (fstatat(dirFd, kManifestName, &manifest, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(manifest.st_mode)) {
     found = record_file::incomplete;
-  } else if (!Manifest__ReadFile(dirFd, kRecordFileName, kMaxRecordSize,
-                                 aText)) {
+  } else if (!Wim::FileRead__Whole(dirFd, kRecordFileName, kMaxRecordSize,
+                                   aText)) {
     if (errno == ENOENT) {
       found = record_file::missing;
     } else {

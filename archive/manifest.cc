@@ -1,28 +1,20 @@
 #include "archive/manifest.h"
 
-#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <functional>
-#include <memory>
 #include <set>
 #include <string_view>
 
 #include "core/errors.h"
 #include "log/log.h"
+#include "src/kelto/file_read.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
-constexpr size_t kBlockSize = 1 << 20;
-// Room beyond a file's size when it is read, for what is added meanwhile.
-constexpr size_t kSmallSlack = 4096;
 constexpr size_t kMaxManifestSize = 16 << 20;
 constexpr size_t kDigestSize = 64;
 const char kSeparator[] = "  ";
@@ -75,54 +67,6 @@ class sha256_context {
   EVP_MD_CTX* const ctx_;
 };
 
-// Reads the open file aFd (see _T_read_blocks).
-bool _T_read_open(int aFd, size_t aMaxSize,
-                  const std::function<void(const char*, size_t)>& aConsume) {
-  struct stat st;
-  if (fstat(aFd, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return false;
-  }
-  // A small file, such as a record or a manifest, gets a block of its own
-  // size rather than a megabyte to allocate for every file.
-  const size_t blockSize = std::min<size_t>(
-      kBlockSize, static_cast<size_t>(st.st_size) + kSmallSlack);
-  const std::unique_ptr<char[]> block(new char[blockSize]);
-  size_t total = 0;
-  for (;;) {
-    const ssize_t got = read(aFd, block.get(), blockSize);
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    total += static_cast<size_t>(got);
-    if (total > aMaxSize) {
-      errno = EFBIG;
-      return false;
-    }
-    aConsume(block.get(), static_cast<size_t>(got));
-  }
-}
-
-// Reads the regular file aName of the directory aDirFd once, without
-// following a link, handing every block read to aConsume. A file over
-// aMaxSize bytes is refused with EFBIG. Returns false with errno set when
-// the file cannot be opened or read.
-bool _T_read_blocks(int aDirFd, const std::string& aName, size_t aMaxSize,
-                    const std::function<void(const char*, size_t)>& aConsume) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  const int fd = openat(aDirFd, aName.c_str(),
-                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool done = _T_read_open(fd, aMaxSize, aConsume);
-  const int error = errno;
-  close(fd);
-  errno = error;
-  return done;
-}
-
 bool _T_is_digest(std::string_view aText) {
   return aText.size() == kDigestSize &&
          std::all_of(aText.begin(), aText.end(), [](char aChar) {
@@ -144,26 +88,16 @@ std::string Manifest__Digest(const void* aData, size_t aSize) {
 bool Manifest__DigestFile(int aDirFd, const std::string& aName,
                           std::string* aDigest) {
   sha256_context context;
-  const bool done = _T_read_blocks(aDirFd, aName, SIZE_MAX,
-                                   [&context](const char* aData, size_t aSize) {
-                                     context.update(aData, aSize);
-                                   });
+  const bool done = Wim::FileRead__Blocks(
+      aDirFd, aName, SIZE_MAX, [&context](const char* aData, size_t aSize) {
+        context.update(aData, aSize);
+      });
   if (done) *aDigest = context.finish();
   return done;
 }
 
 bool Manifest__Read(int aDirFd, std::string* aText) {
-  return Manifest__ReadFile(aDirFd, kManifestName, kMaxManifestSize, aText);
-}
-
-bool Manifest__ReadFile(int aDirFd, const std::string& aName, size_t aMaxSize,
-                        std::string* aText) {
-  std::string text;
-  const bool done = _T_read_blocks(
-      aDirFd, aName, aMaxSize,
-      [&text](const char* aData, size_t aSize) { text.append(aData, aSize); });
-  if (done) *aText = std::move(text);
-  return done;
+  return Wim::FileRead__Whole(aDirFd, kManifestName, kMaxManifestSize, aText);
 }
 
 bool Manifest__NameFits(const std::string& aName) {

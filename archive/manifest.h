@@ -51,12 +51,6 @@ bool Manifest__DigestFile(int aDirFd, const std::string& aName,
 // logged, when it cannot; *aText is then unchanged.
 bool Manifest__Read(int aDirFd, std::string* aText);
 
-// Reads the file aName of the directory open as aDirFd whole into *aText,
-// as Manifest__Read reads the manifest, refusing a file over aMaxSize
-// bytes with EFBIG.
-bool Manifest__ReadFile(int aDirFd, const std::string& aName, size_t aMaxSize,
-                        std::string* aText);
-
 // True when aName can be a line's name (see above).
 bool Manifest__NameFits(const std::string& aName);
 

@@ -1,14 +1,13 @@
 #include "archive/state/archive_state.h"
 
-#include <fcntl.h>
 #include <google/protobuf/util/json_util.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "core/errors.h"
 #include "log/log.h"
+#include "src/kelto/file_read.h"
 #include "src/kelto/whole_file.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -23,39 +22,13 @@ namespace {
 // command read.
 constexpr size_t kMaxStateSize = 64 << 20;
 
-// Reads the file aName of the directory aDirFd into *aText; false with
-// errno set when it cannot, EFBIG when it is larger than kMaxStateSize.
-bool _T_read(int aDirFd, const char* aName, std::string* aText) {
-  const int fd = openat(aDirFd, aName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string text;
-  char buffer[65536];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<size_t>(got));
-    if (text.size() > kMaxStateSize) {
-      errno = EFBIG;
-      got = -1;
-      break;
-    }
-  }
-  const int error = errno;
-  close(fd);
-  if (got < 0) {
-    errno = error;
-    return false;
-  }
-  *aText = std::move(text);
-  return true;
-}
-
 }  // namespace
 
 bool ArchiveState__Read(int aRootFd, const std::string& aRootPath,
                         orvim::archive::ArchiveState* aState, bool* aFound) {
   const std::string path = aRootPath + "/" + kStateFileName;
   std::string text;
-  if (!_T_read(aRootFd, kStateFileName, &text)) {
+  if (!Wim::FileRead__Whole(aRootFd, kStateFileName, kMaxStateSize, &text)) {
     if (errno == ENOENT) {
       aState->Clear();
       *aFound = false;
