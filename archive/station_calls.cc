@@ -10,6 +10,30 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace kelto = com::orvimtek::kelto;
 
+namespace {
+
+// Makes the call aCall(context) with a deadline of aDeadline seconds,
+// registered with aStop while it runs, and returns its status; a failure is
+// logged as Wim::CallFailure__Log does, naming aMethod.
+template <typename call_t>
+grpc::Status _T_call(run_stop& aStop, unsigned aDeadline, const char* aMethod,
+                     const call_t& aCall) {
+  grpc::ClientContext context;
+  context.set_deadline(std::chrono::system_clock::now() +
+                       std::chrono::seconds(aDeadline));
+  grpc::Status status;
+  {
+    const watched_call watched(aStop, &context);
+    status = aCall(&context);
+  }
+  if (!status.ok()) {
+    Wim::CallFailure__Log(__FILE__, __LINE__, __func__, aMethod, status);
+  }
+  return status;
+}
+
+}  // namespace
+
 kelto::VehicleEventRequest StationCalls__EventsRequest(const pager_call& aCall,
                                                        unsigned aDeadline) {
   kelto::VehicleEventRequest request;
@@ -29,40 +53,27 @@ grpc::Status StationCalls__Events(kelto::Kelto::Stub& aStub, run_stop& aStop,
                                   const kelto::VehicleEventRequest& aRequest,
                                   unsigned aDeadline,
                                   kelto::VehicleEventsResponse* aEvents) {
-  grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() +
-                       std::chrono::seconds(aDeadline));
-  grpc::Status status;
-  {
-    const watched_call watched(aStop, &context);
-    status = aStub.GetLatestVehicleEvents(&context, aRequest, aEvents);
+  const grpc::Status status = _T_call(
+      aStop, aDeadline, "GetLatestVehicleEvents",
+      [&](grpc::ClientContext* aContext) {
+        return aStub.GetLatestVehicleEvents(aContext, aRequest, aEvents);
+      });
+  if (status.ok()) {
+    LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents <%lld-%lld> (events:%d)",
+              static_cast<long long>(aCall.window_.from_),
+              static_cast<long long>(aCall.window_.to_),
+              aEvents->events_size());
   }
-  if (!status.ok()) {
-    Wim::CallFailure__Log(__FILE__, __LINE__, __func__,
-                          "GetLatestVehicleEvents", status);
-    return status;
-  }
-  LOG_WRITE(LOG_INFO, "done: GetLatestVehicleEvents <%lld-%lld> (events:%d)",
-            static_cast<long long>(aCall.window_.from_),
-            static_cast<long long>(aCall.window_.to_), aEvents->events_size());
   return status;
 }
 
 grpc::Status StationCalls__Info(kelto::Kelto::Stub& aStub, run_stop& aStop,
                                 unsigned aDeadline,
                                 kelto::KeltoInfoResponse* aInfo) {
-  grpc::ClientContext context;
-  context.set_deadline(std::chrono::system_clock::now() +
-                       std::chrono::seconds(aDeadline));
-  grpc::Status status;
-  {
-    const watched_call watched(aStop, &context);
-    status = aStub.GetInfo(&context, google::protobuf::Empty(), aInfo);
-  }
-  if (!status.ok()) {
-    Wim::CallFailure__Log(__FILE__, __LINE__, __func__, "GetInfo", status);
-  }
-  return status;
+  return _T_call(
+      aStop, aDeadline, "GetInfo", [&](grpc::ClientContext* aContext) {
+        return aStub.GetInfo(aContext, google::protobuf::Empty(), aInfo);
+      });
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive
