@@ -146,7 +146,11 @@ bool _T_retain(const sync_options& aOptions, const std::string& aRootPath,
   } catch (const generic_error&) {
     // Logged where it was thrown; what was done stays done.
   }
-  _T_print(Prune__Summary(counts, through));
+  try {
+    _T_print(Prune__Summary(counts, through));
+  } catch (const generic_error&) {
+    // Logged; the sync still runs, and its own lines meet the same fate.
+  }
   return done;
 }
 

@@ -265,6 +265,13 @@ TEST_F(ArchiveTest, LostStandardOutputIsAFailureWithALogLine) {
                 std::string("fail: fwrite <stdout> (") + o.reason + ")");
     }
     EXPECT_EQ(ReadTree(root_), tree_t());
+
+    // A sync with a retention, whose prune line is lost first, still
+    // completes the archive.
+    root_ += "-kept";
+    ExpectRun(RunWrapped(o.wrapper, {"sync", "100", "101", "retention=36500"}),
+              "", 70);
+    EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 101));
   }
 }
 
