@@ -55,6 +55,32 @@ tjscalingfactor _T_scale(int aWidth, int aMaxWidth) {
   return best;
 }
 
+// Reads the header of the JPEG picture aData (aSize bytes, not 0) with
+// aDecompressor into *aWidth and *aHeight; false with *aProblem when it is
+// no picture of a size that is decoded.
+bool _T_header(tjhandle aDecompressor, const unsigned char* aData, size_t aSize,
+               int* aWidth, int* aHeight, std::string* aProblem) {
+  int subsampling = 0;
+  int colorspace = 0;
+  if (tjDecompressHeader3(aDecompressor, aData, aSize, aWidth, aHeight,
+                          &subsampling, &colorspace) != 0) {
+    *aProblem = "not a JPEG (" + _T_message(aDecompressor) + ")";
+    return false;
+  }
+  // A datastream of tables only (or a start marker only) has a header but
+  // no picture: the size stays 0.
+  if (*aWidth < 1 || *aHeight < 1) {
+    *aProblem = "not a JPEG (tables only, no picture)";
+    return false;
+  }
+  if (static_cast<long long>(*aWidth) * *aHeight > kThumbnailMaxPixels) {
+    *aProblem = "too large: " + std::to_string(*aWidth) + "x" +
+                std::to_string(*aHeight);
+    return false;
+  }
+  return true;
+}
+
 // Decodes the JPEG picture aData (aSize bytes, not 0) into *aPicture at the
 // scale _T_scale chooses for aMaxWidth; false with *aProblem when it cannot.
 bool _T_decode(const unsigned char* aData, size_t aSize, int aMaxWidth,
@@ -66,22 +92,7 @@ bool _T_decode(const unsigned char* aData, size_t aSize, int aMaxWidth,
   }
   int width = 0;
   int height = 0;
-  int subsampling = 0;
-  int colorspace = 0;
-  if (tjDecompressHeader3(decompressor.get(), aData, aSize, &width, &height,
-                          &subsampling, &colorspace) != 0) {
-    *aProblem = "not a JPEG (" + _T_message(decompressor.get()) + ")";
-    return false;
-  }
-  // A datastream of tables only (or a start marker only) has a header but
-  // no picture: the size stays 0.
-  if (width < 1 || height < 1) {
-    *aProblem = "not a JPEG (tables only, no picture)";
-    return false;
-  }
-  if (static_cast<long long>(width) * height > kThumbnailMaxPixels) {
-    *aProblem =
-        "too large: " + std::to_string(width) + "x" + std::to_string(height);
+  if (!_T_header(decompressor.get(), aData, aSize, &width, &height, aProblem)) {
     return false;
   }
   const tjscalingfactor scale = _T_scale(width, aMaxWidth);
@@ -175,6 +186,16 @@ bool _T_encode(const rgb_pixels& aPicture, std::string* aJpeg,
 
 int Thumbnail__DecodedWidth(int aWidth, int aMaxWidth) {
   return TJSCALED(aWidth, _T_scale(aWidth, aMaxWidth));
+}
+
+bool Thumbnail__Readable(const void* aData, size_t aSize) {
+  const handle_t decompressor(tjInitDecompress(), &tjDestroy);
+  int width = 0;
+  int height = 0;
+  std::string problem;
+  return decompressor && aSize > 0 &&
+         _T_header(decompressor.get(), static_cast<const unsigned char*>(aData),
+                   aSize, &width, &height, &problem);
 }
 
 bool Thumbnail__Make(const void* aData, size_t aSize, int aMaxWidth,

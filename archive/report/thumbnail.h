@@ -38,6 +38,12 @@ const long long kThumbnailMaxPixels = 100'000'000;
 bool Thumbnail__Make(const void* aData, size_t aSize, int aMaxWidth,
                      std::string* aJpeg, std::string* aProblem);
 
+// True when aData (aSize bytes) begins as a JPEG picture that
+// Thumbnail__Make would try to decode: a header with a size within
+// kThumbnailMaxPixels. Reads the header only, so a picture damaged further
+// on still passes; a page shows such a picture as the browser can.
+bool Thumbnail__Readable(const void* aData, size_t aSize);
+
 // Returns the width at which Thumbnail__Make decodes a picture aWidth
 // pixels wide for aMaxWidth: the narrowest of libjpeg-turbo's scales, 1/8 to
 // 1/1, that is still at least aMaxWidth wide, or aWidth when it is not

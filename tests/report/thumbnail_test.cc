@@ -284,6 +284,31 @@ TEST(Thumbnail, RefusalsTable) {
   }
 }
 
+// Only a header is read to tell whether a page can show a picture: what
+// has no picture header, or claims too much, cannot be shown.
+TEST(Thumbnail, ReadableTable) {
+  const std::string picture = _T_jpeg(_T_quadrants(1600, 1200, 3, kColours));
+  const std::string small = _T_jpeg(_T_quadrants(64, 48, 3, kColours));
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool readable;
+  } cases[] = {
+      {"a picture", picture, true},
+      {"the first half of a picture", picture.substr(0, picture.size() / 2),
+       true},
+      {"no bytes", "", false},
+      {"text", "not a picture", false},
+      {"a start marker and nothing else", "\xFF\xD8", false},
+      {"a header claiming 60000x60000", _T_claiming(small, 60000, 60000),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Thumbnail__Readable(c.bytes.data(), c.bytes.size()), c.readable);
+  }
+}
+
 // The pictures the station simulator serves, padded with comment segments
 // as it pads them.
 TEST(Thumbnail, SimulatorPictures) {
