@@ -17,12 +17,12 @@ using kainjow::mustache::mustache;
 // The drawing's size, and the margins around its plot.
 constexpr double kWidth = 640;
 constexpr double kHeight = 260;
-constexpr double kLeft = 56;
+constexpr double kLeft = 64;
 constexpr double kRight = 12;
-constexpr double kTop = 28;
-constexpr double kBottom = 36;
+constexpr double kTop = 34;
+constexpr double kBottom = 40;
 // At most this many labels along x.
-constexpr size_t kMaxLabels = 12;
+constexpr size_t kMaxLabels = 8;
 
 std::string _T_number(double aValue) {
   char text[32];
@@ -97,7 +97,7 @@ std::string BarChart__Svg(const bar_chart& aChart) {
   for (size_t s = 0; s < aChart.series_.size() && aChart.series_.size() > 1;
        ++s) {
     data item;
-    item.set("x", _T_number(kLeft + s * 150.0));
+    item.set("x", _T_number(kLeft + s * 180.0));
     item.set("series", std::to_string(s % 6));
     item.set("name", aChart.series_[s].name_);
     legend.push_back(item);
@@ -118,7 +118,10 @@ std::string BarChart__Svg(const bar_chart& aChart) {
     data mark;
     const double x = kLeft + *aChart.mark_ * slot;
     mark.set("x", _T_number(x));
-    mark.set("text_x", _T_number(std::min(x + 4, kWidth - kRight - 150)));
+    // The label beside the line, on the side with room for it.
+    const bool left = x > kWidth / 2;
+    mark.set("text_x", _T_number(left ? x - 4 : x + 4));
+    mark.set("anchor", left ? "end" : "start");
     mark.set("top", _T_number(kTop));
     mark.set("label", aChart.mark_label_);
     view.set("mark", mark);

@@ -66,6 +66,7 @@ void event_sheet::write(const report_event& aEvent) {
   view.set("gvw", std::to_string(aEvent.gvw_));
   view.set("speed", std::to_string(aEvent.speed_));
   view.set("violations", aEvent.violations_);
+  view.set("violated", data(!aEvent.violations_.empty()));
   view.set("made_at", madeAt_);
   view.set("placeholder", kPlaceholderPath);
 

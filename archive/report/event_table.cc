@@ -14,6 +14,11 @@ std::string EventTable__Time(const report_event& aEvent) {
   // "2025-12-16T08:00:00.250Z" -> "2025-12-16 08:00:00.250"
   if (shown.size() > 10 && shown[10] == 'T') shown[10] = ' ';
   if (!shown.empty() && shown.back() == 'Z') shown.pop_back();
+  // Milliseconds at most: "08:00:00.123456789" -> "08:00:00.123".
+  const size_t dot = shown.find('.');
+  if (dot != std::string::npos && shown.size() > dot + 4) {
+    shown.resize(dot + 4);
+  }
   return shown;
 }
 

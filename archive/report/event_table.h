@@ -24,7 +24,8 @@ kainjow::mustache::data EventTable__Row(const report_event& aEvent,
 // rows and the table's head.
 void EventTable__Partials(kainjow::mustache::data* aView);
 
-// aEvent's time as the tables show it: "2025-12-16 08:00:00.250", or "-".
+// aEvent's time as the tables show it, in UTC to the millisecond at most:
+// "2025-12-16 08:00:00.250", or "-" when the station sent none.
 std::string EventTable__Time(const report_event& aEvent);
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -182,7 +182,8 @@ void IndexPage__Write(const index_facts& aFacts, const report_site& aSite) {
   if (!aFacts.days_.empty()) {
     view.set("charts", _T_charts(aFacts.db_, aFacts.options_, aFacts.days_));
   }
-  aSite.page(report_folder::kTop, "index.html", "Station", "index.mustache",
+  aSite.page(report_folder::kTop, "index.html",
+             station.found_ ? station.name_ : "Archive", "index.mustache",
              view);
 }
 
