@@ -217,10 +217,10 @@ cli_response _T_sync(const cli_request& aRequest) {
   const std::shared_ptr<grpc::Channel> channel =
       Wim::StationChannel__Create(target.c_str());
   int status = run.run(channel);
-  // The report shows what the archive holds, however the run ended.
-  if (options.report_) {
-    const int made = _T_report(rootPath, root.fd(), report_options());
-    if (status == 0) status = made;
+  // After a run that fell short, its last line says why, and the archive
+  // changed little if at all: the report waits for a run that succeeds.
+  if (options.report_ && status == 0) {
+    status = _T_report(rootPath, root.fd(), report_options());
   }
   if (pruned) return cli_response(status, "", "");
   return cli_response::fail_internal("stopped: prune failed: see the log\n",
