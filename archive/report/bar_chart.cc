@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <kainjow/mustache.hpp>
 
-#include "archive/report/report_files.h"
+#include "archive/report/report_render.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -12,7 +12,6 @@ namespace {
 
 using kainjow::mustache::data;
 using kainjow::mustache::list;
-using kainjow::mustache::mustache;
 
 // The drawing's size, and the margins around its plot.
 constexpr double kWidth = 640;
@@ -126,8 +125,7 @@ std::string BarChart__Svg(const bar_chart& aChart) {
     mark.set("label", aChart.mark_label_);
     view.set("mark", mark);
   }
-  mustache chart(ReportFiles__Template("chart.mustache"));
-  return chart.render(view);
+  return ReportRender__Text("chart.mustache", view);
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

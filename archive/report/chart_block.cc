@@ -2,7 +2,7 @@
 
 #include <kainjow/mustache.hpp>
 
-#include "archive/report/report_files.h"
+#include "archive/report/report_render.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -10,7 +10,6 @@ namespace {
 
 using kainjow::mustache::data;
 using kainjow::mustache::list;
-using kainjow::mustache::mustache;
 
 list _T_attributes(const data_attributes& aData) {
   list attributes;
@@ -51,8 +50,7 @@ std::string ChartBlock__Html(const chart_block& aBlock) {
     note.set("note_data", _T_attributes(aBlock.noteData_));
     view.set("note", note);
   }
-  mustache block(ReportFiles__Template("figure.mustache"));
-  return block.render(view);
+  return ReportRender__Text("figure.mustache", view);
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -1,9 +1,11 @@
 #include "archive/report/day_page.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "archive/report/event_table.h"
 #include "archive/report/report_charts.h"
+#include "archive/report/report_parallel.h"
 #include "archive/report/report_time.h"
 #include "archive/report/report_url.h"
 
@@ -62,18 +64,33 @@ std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents) {
   return names;
 }
 
-void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
-                    int64_t aDay, int64_t aEvents, report_thumbs& aThumbs,
-                    event_sheet& aSheets, const report_site& aSite) {
+uint64_t DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
+                        int64_t aDay, int64_t aEvents, report_thumbs& aThumbs,
+                        const event_sheet& aSheets, const report_site& aSite,
+                        std::set<std::string>* aWritten) {
   const int64_t from = std::max(aDay, aOptions.from_);
   const int64_t to = std::min(aDay + kDaySeconds - 1, aOptions.to_);
   const std::vector<std::string> names = DayPage__Names(aDay, aEvents);
   const int64_t pages = static_cast<int64_t>(names.size());
   const std::string date = DayPage__Date(aDay);
+  const std::string head = EventTable__Head();
   int64_t page = 1;
   int64_t listed = 0;
-  list rows;
+  std::atomic<uint64_t> changed{0};
+  std::vector<report_event> batch;
+  // The thumbnails and sheets of the batch's events, on every core, then
+  // the page that lists them.
   const auto publish = [&]() {
+    std::vector<std::string> thumbs(batch.size());
+    ReportParallel__Each(batch.size(), [&](size_t aIndex) {
+      thumbs[aIndex] = aThumbs.path(batch[aIndex]);
+      changed += aSheets.write(batch[aIndex]);
+    });
+    std::string rows;
+    for (size_t i = 0; i < batch.size(); ++i) {
+      rows += EventTable__Row(batch[i], thumbs[i], aOptions.max_gvw_, "../");
+      aWritten->insert(batch[i].dir_);
+    }
     data view;
     view.set("paged", data(pages > 1));
     view.set("page", std::to_string(page));
@@ -83,22 +100,21 @@ void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
     view.set("first", std::to_string((page - 1) * kDayPageRows + 1));
     view.set("last", std::to_string(listed));
     view.set("total", std::to_string(aEvents));
-    view.set("events", rows);
-    EventTable__Partials(&view);
+    view.set("head", head);
+    view.set("rows", rows);
     aSite.page(report_folder::kDays, names[static_cast<size_t>(page - 1)],
                page == 1 ? date : date + ", page " + std::to_string(page),
                "day.mustache", view);
-    rows = list();
+    batch.clear();
     ++page;
   };
   ReportCatalog__Events(aDb, from, to, [&](report_event&& aEvent) {
-    rows.push_back(
-        EventTable__Row(aEvent, aThumbs.path(aEvent), aOptions.max_gvw_));
-    aSheets.write(aEvent);
+    batch.push_back(std::move(aEvent));
     ++listed;
     if (listed % kDayPageRows == 0 && page < pages) publish();
   });
   publish();
+  return changed;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

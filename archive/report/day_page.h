@@ -7,6 +7,7 @@
 #define ORVIM_ARCHIVE_REPORT_DAY_PAGE_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,13 @@ std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents);
 
 // Writes the pages of the day aDay, which has aEvents events among those
 // that aOptions selects from aDb, with the thumbnails and the sheets of
-// its events. Throws file_error or internal_error (logged) when a page
-// cannot be made.
-void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
-                    int64_t aDay, int64_t aEvents, report_thumbs& aThumbs,
-                    event_sheet& aSheets, const report_site& aSite);
+// its events, adding their directories to *aWritten. Returns how many of
+// their files no longer match their digests. Throws file_error or
+// internal_error (logged) when a page cannot be made.
+uint64_t DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
+                        int64_t aDay, int64_t aEvents, report_thumbs& aThumbs,
+                        const event_sheet& aSheets, const report_site& aSite,
+                        std::set<std::string>* aWritten);
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

@@ -58,7 +58,7 @@ std::string _T_href(const std::string& aDir, const std::string& aName) {
 
 }  // namespace
 
-void event_sheet::write(const report_event& aEvent) {
+uint64_t event_sheet::write(const report_event& aEvent) const {
   data view;
   view.set("plate", aEvent.plate_);
   view.set("time", EventTable__Time(aEvent));
@@ -74,6 +74,7 @@ void event_sheet::write(const report_event& aEvent) {
       EventDirs__Open(rootFd_, aEvent.dir_.c_str(), O_NOFOLLOW);
   const int dirFd = dir ? dirfd(dir.get()) : -1;
   std::set<std::string> unshown;
+  uint64_t mismatches = 0;
   list files;
   std::string manifest;
   std::vector<manifest_entry> entries;
@@ -82,7 +83,7 @@ void event_sheet::write(const report_event& aEvent) {
     for (const manifest_entry& entry : entries) {
       const file_check check =
           _T_check(dirFd, entry.name_, entry.digest_, &unshown);
-      if (std::string(check.match_) != "yes") ++mismatches_;
+      if (std::string(check.match_) != "yes") ++mismatches;
       data file;
       file.set("name", entry.name_);
       file.set("href", _T_href(aEvent.dir_, entry.name_));
@@ -130,9 +131,9 @@ void event_sheet::write(const report_event& aEvent) {
   } else {
     view.set("missing", "The event has no record.json that can be read.");
   }
-  written_.insert(aEvent.dir_);
   site_.page(report_folder::kEvents, aEvent.dir_ + ".html",
              "Event " + aEvent.dir_, "sheet.mustache", view);
+  return mismatches;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -6,7 +6,6 @@
 #define ORVIM_ARCHIVE_REPORT_EVENT_SHEET_H_
 
 #include <cstdint>
-#include <set>
 #include <string>
 #include <utility>
 
@@ -22,24 +21,16 @@ class event_sheet {
   event_sheet(int aRootFd, const report_site& aSite, std::string aMadeAt)
       : rootFd_(aRootFd), site_(aSite), madeAt_(std::move(aMadeAt)) {}
 
-  // Writes the sheet of aEvent. A file that no longer matches, is missing
-  // or cannot be read is shown so, and counted; a record that cannot be
-  // read is said to be so. Throws file_error (logged) when the sheet
-  // cannot be written.
-  void write(const report_event& aEvent);
-
-  // How many files did not match their digest.
-  uint64_t mismatches() const { return mismatches_; }
-
-  // The event directories whose sheets were written.
-  const std::set<std::string>& written() const { return written_; }
+  // Writes the sheet of aEvent and returns how many of its files no
+  // longer match their digest, are missing or cannot be read, each shown
+  // so; a record that cannot be read is said to be so. Throws file_error
+  // (logged) when the sheet cannot be written. Thread-safe.
+  uint64_t write(const report_event& aEvent) const;
 
  private:
   int rootFd_;
   const report_site& site_;
   std::string madeAt_;
-  uint64_t mismatches_ = 0;
-  std::set<std::string> written_;
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive

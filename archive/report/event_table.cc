@@ -1,12 +1,11 @@
 #include "archive/report/event_table.h"
 
-#include "archive/report/report_files.h"
+#include "archive/report/report_render.h"
 #include "archive/report/report_url.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
 using kainjow::mustache::data;
-using kainjow::mustache::partial;
 
 std::string EventTable__Time(const report_event& aEvent) {
   if (aEvent.time_.empty()) return "-";
@@ -22,9 +21,12 @@ std::string EventTable__Time(const report_event& aEvent) {
   return shown;
 }
 
-data EventTable__Row(const report_event& aEvent, const std::string& aThumb,
-                     std::optional<uint64_t> aMaxGvw) {
+std::string EventTable__Row(const report_event& aEvent,
+                            const std::string& aThumb,
+                            std::optional<uint64_t> aMaxGvw,
+                            const std::string& aBase) {
   data row;
+  row.set("base", aBase);
   row.set("dir", aEvent.dir_);
   row.set("dir_url", ReportUrl__Segment(aEvent.dir_));
   row.set("time", EventTable__Time(aEvent));
@@ -44,16 +46,11 @@ data EventTable__Row(const report_event& aEvent, const std::string& aThumb,
   row.set("violations", violations);
   row.set("violation", data(!violations.empty()));
   row.set("thumb", aThumb);
-  return row;
+  return ReportRender__Text("event_row.mustache", row);
 }
 
-void EventTable__Partials(data* aView) {
-  aView->set("event_row", partial([]() {
-               return ReportFiles__Template("event_row.mustache");
-             }));
-  aView->set("event_head", partial([]() {
-               return ReportFiles__Template("event_head.mustache");
-             }));
+std::string EventTable__Head() {
+  return ReportRender__Text("event_head.mustache", data());
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -5,7 +5,6 @@
 #define ORVIM_ARCHIVE_REPORT_EVENT_TABLE_H_
 
 #include <cstdint>
-#include <kainjow/mustache.hpp>
 #include <optional>
 #include <string>
 
@@ -13,16 +12,17 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// The view of aEvent's row, aThumb being its picture's path from the
-// report's top; the row is marked a violation when the station marked one
-// or when it weighs more than aMaxGvw.
-kainjow::mustache::data EventTable__Row(const report_event& aEvent,
-                                        const std::string& aThumb,
-                                        std::optional<uint64_t> aMaxGvw);
+// The row of aEvent, in a page aBase away from the report's top ("" or
+// "../"), aThumb being its picture's path from the top; the row is marked
+// a violation when the station marked one or when it weighs more than
+// aMaxGvw.
+std::string EventTable__Row(const report_event& aEvent,
+                            const std::string& aThumb,
+                            std::optional<uint64_t> aMaxGvw,
+                            const std::string& aBase);
 
-// Adds to aView the partials "event_row" and "event_head" that render the
-// rows and the table's head.
-void EventTable__Partials(kainjow::mustache::data* aView);
+// The table's head.
+std::string EventTable__Head();
 
 // aEvent's time as the tables show it, in UTC to the millisecond at most:
 // "2025-12-16 08:00:00.250", or "-" when the station sent none.

@@ -95,6 +95,7 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
   std::set<int64_t> rewritten;
   for (const auto& [day, fingerprint] : before) rewritten.insert(day);
   std::set<std::string> pages;
+  std::set<std::string> written;  // the events whose sheets were written
   report_thumbs thumbs(aRootFd, site);
   event_sheet sheets(aRootFd, site,
                      ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"));
@@ -112,13 +113,14 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
       continue;
     }
     rewritten.insert(day.day_);
-    DayPage__Write(db, aOptions, day.day_, day.events_, thumbs, sheets, site);
+    aCounts->changed_ += DayPage__Write(db, aOptions, day.day_, day.events_,
+                                        thumbs, sheets, site, &written);
     ++aCounts->written_;
     aCounts->events_ += day.events_;
   }
   _T_forget_pages(site, pages);
-  _T_forget(site, report_folder::kEvents, ".html", rewritten, sheets.written());
-  _T_forget(site, report_folder::kThumbs, ".jpg", rewritten, sheets.written());
+  _T_forget(site, report_folder::kEvents, ".html", rewritten, written);
+  _T_forget(site, report_folder::kThumbs, ".jpg", rewritten, written);
 
   aCounts->days_ = static_cast<int64_t>(days.size());
   aCounts->violations_ = ViolationsPage__Write(db, aOptions, thumbs, site);
@@ -128,7 +130,6 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
             memory.size());
   aCounts->thumbnails_ = thumbs.made();
   aCounts->placeholders_ = thumbs.placeholders();
-  aCounts->changed_ = sheets.mismatches();
   LOG_WRITE(LOG_INFO,
             "done: report <%s/%s> (days:%lld, written:%lld, thumbnails:%llu)",
             aRootPath.c_str(), kReportDirName,

@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "archive/report/report_files.h"
-#include "core/errors.h"
+#include "archive/report/report_render.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -19,22 +18,9 @@ const char kReportDirName[] = "report";
 namespace {
 
 using kainjow::mustache::data;
-using kainjow::mustache::mustache;
 
 // The folders' names under the report's top, in report_folder's order.
 const char* const kFolders[] = {"", "days", "events", "thumbs", "assets"};
-
-// Renders aTemplate with aView; throws internal_error (logged) when the
-// template is not valid.
-std::string _T_render(const std::string& aName, const data& aView) {
-  mustache view(ReportFiles__Template(aName));
-  if (!view.is_valid()) {
-    LOG_WRITE(LOG_ERROR, "fail: template <%s> (%s)", aName.c_str(),
-              view.error_message().c_str());
-    throw internal_error();
-  }
-  return view.render(aView);
-}
 
 }  // namespace
 
@@ -71,8 +57,8 @@ void report_site::page(report_folder aFolder, const std::string& aName,
   layout.set("title", aTitle);
   layout.set("station", station_);
   layout.set("made_at", madeAt_);
-  layout.set("body", _T_render(aTemplate, aView));
-  const std::string html = _T_render("layout.mustache", layout);
+  layout.set("body", ReportRender__Text(aTemplate, aView));
+  const std::string html = ReportRender__Text("layout.mustache", layout);
   file(aFolder, aName, html.data(), html.size());
 }
 

@@ -5,6 +5,7 @@
 #ifndef ORVIM_ARCHIVE_REPORT_REPORT_THUMBS_H_
 #define ORVIM_ARCHIVE_REPORT_REPORT_THUMBS_H_
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -30,7 +31,7 @@ class report_thumbs {
   // aEvent: its thumbnail, made now when it has none yet, or the
   // placeholder when it has no picture that can be decoded ("fail:
   // thumbnail <path> (reason)" logged at level 2). Throws file_error
-  // (logged) when a thumbnail cannot be written.
+  // (logged) when a thumbnail cannot be written. Thread-safe.
   std::string path(const report_event& aEvent);
 
   // How many thumbnails were made, and how many pictures could not be.
@@ -40,8 +41,8 @@ class report_thumbs {
  private:
   int rootFd_;
   const report_site& site_;
-  uint64_t made_ = 0;
-  uint64_t placeholders_ = 0;
+  std::atomic<uint64_t> made_{0};
+  std::atomic<uint64_t> placeholders_{0};
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive
