@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <map>
@@ -20,6 +21,8 @@
 #include "archive/prune.h"
 #include "archive/prune_options.h"
 #include "archive/repair_run.h"
+#include "archive/report/report_options.h"
+#include "archive/report/report_run.h"
 #include "archive/root_lock.h"
 #include "archive/run_reason.h"
 #include "archive/signal_watch.h"
@@ -154,6 +157,29 @@ bool _T_retain(const sync_options& aOptions, const std::string& aRootPath,
   return done;
 }
 
+// Makes the report of the root aRootPath, open as aRootFd, with aOptions
+// and prints its lines; the response's status: 0, or 70 when it could not
+// be made (logged).
+int _T_report(const std::string& aRootPath, int aRootFd,
+              const report_options& aOptions) {
+  const auto start = std::chrono::steady_clock::now();
+  report_counts counts;
+  try {
+    if (!ReportRun__Make(aRootPath, aRootFd, aOptions,
+                         static_cast<int64_t>(time(nullptr)), &counts)) {
+      _T_print("stopped: report cannot be made: see the log\n");
+      return 70;
+    }
+  } catch (const file_error& e) {
+    _T_print("stopped: " + RunReason__Root(aRootPath, e.code()) + "\n");
+    return 70;
+  }
+  const std::chrono::duration<double> seconds =
+      std::chrono::steady_clock::now() - start;
+  _T_print(ReportRun__Summary(aRootPath, counts, seconds.count()));
+  return 0;
+}
+
 // "sync": the request's first argument is the command's name.
 cli_response _T_sync(const cli_request& aRequest) {
   sync_options options;
@@ -190,7 +216,12 @@ cli_response _T_sync(const cli_request& aRequest) {
   const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
   const std::shared_ptr<grpc::Channel> channel =
       Wim::StationChannel__Create(target.c_str());
-  const int status = run.run(channel);
+  int status = run.run(channel);
+  // After a run that fell short, its last line says why, and the archive
+  // changed little if at all: the report waits for a run that succeeds.
+  if (options.report_ && status == 0) {
+    status = _T_report(rootPath, root.fd(), report_options());
+  }
   if (pruned) return cli_response(status, "", "");
   return cli_response::fail_internal("stopped: prune failed: see the log\n",
                                      "");
@@ -305,6 +336,25 @@ cli_response _T_status(const cli_request& aRequest) {
   return cli_response(report.healthy() ? 0 : 70, "", "");
 }
 
+// "report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N]": the root's
+// report, from its catalog, state and tree, without a station and without
+// the root's lock, which a sync may hold for long: the report writes only
+// into its own folder, every file whole.
+cli_response _T_report_command(const cli_request& aRequest) {
+  report_options options;
+  std::string problem;
+  if (!ReportOptions__Parse(_T_options(aRequest),
+                            static_cast<int64_t>(time(nullptr)), &options,
+                            &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <report> (%s)", problem.c_str());
+    throw usage_error(problem);
+  }
+  const std::string rootPath = ArchiveEnv__RootDir();
+  archive_root root;
+  if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
+  return cli_response(_T_report(rootPath, root.fd(), options), "", "");
+}
+
 // "prune older-than=DAYS", under the root's lock.
 cli_response _T_prune(const cli_request& aRequest) {
   int64_t through = 0;
@@ -335,7 +385,7 @@ cli_response _T_prune(const cli_request& aRequest) {
 std::string archive_engine::usage() {
   const char* const run =
       " [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] [rebind=1]"
-      " [retention=DAYS]\n";
+      " [retention=DAYS] [report=1]\n";
   const std::string options =
       std::string(" [lane=NAME]... [plate=TEXT [distance=N]]") + run;
   const char* const filters =
@@ -351,15 +401,19 @@ std::string archive_engine::usage() {
          "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
          " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n" +
          "orvim-archive status [format=text|json|prometheus]\n" +
-         "orvim-archive prune older-than=DAYS\n";
+         "orvim-archive prune older-than=DAYS\n" +
+         "orvim-archive report [<min-ts> <max-ts> | last=SECONDS]"
+         " [max-gvw=N]\n";
 }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
-      {"catalog", _T_catalog}, {"sync", _T_sync},   {"verify", _T_verify},
-      {"events", _T_events},   {"stats", _T_stats}, {"repair", _T_repair},
-      {"status", _T_status},   {"prune", _T_prune},
+      {"catalog", _T_catalog},       {"sync", _T_sync},
+      {"verify", _T_verify},         {"events", _T_events},
+      {"stats", _T_stats},           {"repair", _T_repair},
+      {"status", _T_status},         {"prune", _T_prune},
+      {"report", _T_report_command},
   };
   try {
     const auto action = aRequest.args_.empty()

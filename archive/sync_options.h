@@ -27,6 +27,8 @@ struct sync_options {
   bool rebind_ = false;  // bind the root to the station that answers
   // Days of events kept: older ones are pruned before the run; 0: all.
   uint32_t retention_ = 0;
+  // Bring the report up to date after a run that succeeded.
+  bool report_ = false;
 };
 
 // Reads the arguments that follow "sync": either "<min-ts> <max-ts>",

@@ -97,7 +97,8 @@ TEST_F(ArchiveTest, ACatchUpAfterAnOutageArchivesEveryEventOfIt) {
   // nothing.
   station_.reset();
   const std::vector<std::string> service = ServiceArgs();
-  ASSERT_EQ(service, (std::vector<std::string>{"sync", "retention=0"}));
+  ASSERT_EQ(service,
+            (std::vector<std::string>{"sync", "retention=0", "report=1"}));
   const process_result refused = Run(service);
   EXPECT_EQ(refused.status, 70);
   const std::vector<std::string> lines = SplitLines(refused.out);
@@ -108,6 +109,8 @@ TEST_F(ArchiveTest, ACatchUpAfterAnOutageArchivesEveryEventOfIt) {
       0u)
       << lines.back();
   EXPECT_EQ(Spans(ReadState(root_)), Spans(first));
+  // The report waits for a run that succeeds.
+  EXPECT_FALSE(Exists(root_ + "/report/index.html"));
 
   // The station is back, with every event of the outage.
   Serve(scenario);
@@ -115,6 +118,8 @@ TEST_F(ArchiveTest, ACatchUpAfterAnOutageArchivesEveryEventOfIt) {
   EXPECT_EQ(caughtUp.status, 0) << caughtUp.out;
   const size_t after = CompleteEvents(root_);
   EXPECT_EQ(after, count);
+  EXPECT_EQ(SplitLines(caughtUp.out).back(),
+            "index: " + root_ + "/report/index.html");
   ExpectRun(Run({"verify"}),
             "summary: events:" + std::to_string(count) +
                 " intact:" + std::to_string(count) +

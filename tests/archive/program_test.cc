@@ -12,13 +12,13 @@ namespace {
 
 const char kUsage[] =
     "orvim-archive sync [overlap=SECONDS] [page=N] [parallel=N] "
-    "[deadline=SECONDS] [refresh=1] [rebind=1] [retention=DAYS]\n"
+    "[deadline=SECONDS] [refresh=1] [rebind=1] [retention=DAYS] [report=1]\n"
     "orvim-archive sync <min-ts> <max-ts> [lane=NAME]... [plate=TEXT "
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] "
-    "[rebind=1] [retention=DAYS]\n"
+    "[rebind=1] [retention=DAYS] [report=1]\n"
     "orvim-archive sync last=SECONDS [lane=NAME]... [plate=TEXT "
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] "
-    "[rebind=1] [retention=DAYS]\n"
+    "[rebind=1] [retention=DAYS] [report=1]\n"
     "orvim-archive verify\n"
     "orvim-archive repair\n"
     "orvim-archive events (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
@@ -29,7 +29,8 @@ const char kUsage[] =
     "[violations=1] by=hour|day|lane|class[,...] [format=csv|jsonl|table]\n"
     "orvim-archive catalog\n"
     "orvim-archive status [format=text|json|prometheus]\n"
-    "orvim-archive prune older-than=DAYS\n";
+    "orvim-archive prune older-than=DAYS\n"
+    "orvim-archive report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N]\n";
 
 TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
   orvim::sim::Scenario scenario;

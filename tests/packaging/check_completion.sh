@@ -26,8 +26,9 @@ expect() {
 
 expect _orvim_archive "--version" orvim-archive --
 expect _orvim_archive "sync stats status" orvim-archive s
-expect _orvim_archive "refresh=1 rebind=1 retention=" orvim-archive sync re
-expect _orvim_archive "repair" orvim-archive rep
+expect _orvim_archive "repair report" orvim-archive rep
+expect _orvim_archive "max-gvw=" orvim-archive report m
+expect _orvim_archive "refresh=1 rebind=1 retention= report=1" orvim-archive sync re
 expect _orvim_archive "" orvim-archive --version ""
 expect _orvim_archive "parallel=" orvim-archive sync par
 expect _orvim_archive "time" orvim-archive events order = t

@@ -1,0 +1,104 @@
+#include "archive/report/day_page.h"
+
+#include <algorithm>
+
+#include "archive/report/event_table.h"
+#include "archive/report/report_charts.h"
+#include "archive/report/report_time.h"
+#include "archive/report/report_url.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+namespace {
+
+using kainjow::mustache::data;
+using kainjow::mustache::list;
+
+// The links between the aPages pages of the day aDay, the aPage-th
+// being the current one.
+list _T_links(int64_t aDay, int64_t aPage, int64_t aPages) {
+  const std::vector<std::string> names =
+      DayPage__Names(aDay, aPages * kDayPageRows);
+  list links;
+  for (int64_t page = 1; page <= aPages; ++page) {
+    data link;
+    link.set("number", std::to_string(page));
+    link.set("href", ReportUrl__Segment(names[static_cast<size_t>(page - 1)]));
+    link.set("current", data(page == aPage));
+    links.push_back(link);
+  }
+  return links;
+}
+
+// The charts of the events of [aFrom, aTo], all of one day.
+data _T_charts(const catalog_db& aDb, int64_t aDay, int64_t aFrom,
+               int64_t aTo) {
+  data charts;
+  charts.set("hour", ChartBlock__Html(ReportCharts__HourLane(
+                         aDay, ReportCatalog__Count(aDb, figure_key::kHour,
+                                                    true, aFrom, aTo))));
+  charts.set("speed",
+             ChartBlock__Html(ReportCharts__Speeds(ReportCatalog__Count(
+                 aDb, figure_key::kSpeed, false, aFrom, aTo))));
+  charts.set("gvw", ChartBlock__Html(ReportCharts__Weights(ReportCatalog__Count(
+                        aDb, figure_key::kGvw, false, aFrom, aTo))));
+  return charts;
+}
+
+}  // namespace
+
+std::string DayPage__Date(int64_t aDay) {
+  return ReportTime__Utc(aDay, "%Y-%m-%d");
+}
+
+std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents) {
+  const std::string date = DayPage__Date(aDay);
+  const int64_t pages =
+      std::max<int64_t>(1, (aEvents + kDayPageRows - 1) / kDayPageRows);
+  std::vector<std::string> names = {date + ".html"};
+  for (int64_t page = 2; page <= pages; ++page) {
+    names.push_back(date + "-" + std::to_string(page) + ".html");
+  }
+  return names;
+}
+
+void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
+                    int64_t aDay, int64_t aEvents, report_thumbs& aThumbs,
+                    event_sheet& aSheets, const report_site& aSite) {
+  const int64_t from = std::max(aDay, aOptions.from_);
+  const int64_t to = std::min(aDay + kDaySeconds - 1, aOptions.to_);
+  const std::vector<std::string> names = DayPage__Names(aDay, aEvents);
+  const int64_t pages = static_cast<int64_t>(names.size());
+  const std::string date = DayPage__Date(aDay);
+  int64_t page = 1;
+  int64_t listed = 0;
+  list rows;
+  const auto publish = [&]() {
+    data view;
+    view.set("paged", data(pages > 1));
+    view.set("page", std::to_string(page));
+    view.set("pages", std::to_string(pages));
+    view.set("links", _T_links(aDay, page, pages));
+    if (page == 1) view.set("charts", _T_charts(aDb, aDay, from, to));
+    view.set("first", std::to_string((page - 1) * kDayPageRows + 1));
+    view.set("last", std::to_string(listed));
+    view.set("total", std::to_string(aEvents));
+    view.set("events", rows);
+    EventTable__Partials(&view);
+    aSite.page(report_folder::kDays, names[static_cast<size_t>(page - 1)],
+               page == 1 ? date : date + ", page " + std::to_string(page),
+               "day.mustache", view);
+    rows = list();
+    ++page;
+  };
+  ReportCatalog__Events(aDb, from, to, [&](report_event&& aEvent) {
+    rows.push_back(
+        EventTable__Row(aEvent, aThumbs.path(aEvent), aOptions.max_gvw_));
+    aSheets.write(aEvent);
+    ++listed;
+    if (listed % kDayPageRows == 0 && page < pages) publish();
+  });
+  publish();
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

@@ -1,0 +1,39 @@
+// The pages of one day: its charts (vehicles per hour and lane, speeds
+// with their 85th percentile, gross weights) and its events in tables of
+// at most kDayPageRows rows, each with its thumbnail and its evidence
+// sheet. The first page is days/<YYYY-MM-DD>.html, the next ones
+// days/<YYYY-MM-DD>-<k>.html from k = 2.
+#ifndef ORVIM_ARCHIVE_REPORT_DAY_PAGE_H_
+#define ORVIM_ARCHIVE_REPORT_DAY_PAGE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/catalog/catalog_db.h"
+#include "archive/report/event_sheet.h"
+#include "archive/report/report_options.h"
+#include "archive/report/report_thumbs.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// The most events a page of a day lists.
+constexpr int64_t kDayPageRows = 1000;
+
+// The date of the day that begins at aDay, "2025-12-16".
+std::string DayPage__Date(int64_t aDay);
+
+// The file names of the pages of the day aDay that has aEvents events.
+std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents);
+
+// Writes the pages of the day aDay, which has aEvents events among those
+// that aOptions selects from aDb, with the thumbnails and the sheets of
+// its events. Throws file_error or internal_error (logged) when a page
+// cannot be made.
+void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
+                    int64_t aDay, int64_t aEvents, report_thumbs& aThumbs,
+                    event_sheet& aSheets, const report_site& aSite);
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_REPORT_DAY_PAGE_H_

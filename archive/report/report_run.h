@@ -1,0 +1,41 @@
+// "orvim-archive report": the static site of an archive, made from its
+// catalog, its state and its tree, without the station. A run rewrites
+// only the days whose events changed since the last one, and always
+// index.html and violations.html; thumbnails are made once per event.
+#ifndef ORVIM_ARCHIVE_REPORT_REPORT_RUN_H_
+#define ORVIM_ARCHIVE_REPORT_REPORT_RUN_H_
+
+#include <cstdint>
+#include <string>
+
+#include "archive/report/report_options.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+// What a run did.
+struct report_counts {
+  int64_t days_ = 0;           // days with events
+  int64_t written_ = 0;        // days whose pages were written
+  int64_t events_ = 0;         // events on the written days
+  int64_t violations_ = 0;     // events listed as violations
+  uint64_t thumbnails_ = 0;    // thumbnails made
+  uint64_t placeholders_ = 0;  // pictures that could not be made one
+  uint64_t changed_ = 0;       // files that no longer match their digest
+};
+
+// Makes the report of the root aRootPath, open as aRootFd, with aOptions,
+// at aNow, into *aCounts. Returns false after logging when the catalog or
+// the state cannot be read; throws file_error (logged) when a file of the
+// report cannot be written, internal_error when SQLite fails.
+bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
+                     const report_options& aOptions, int64_t aNow,
+                     report_counts* aCounts);
+
+// The lines that a run prints: its counts, taking aSeconds, and the path
+// of the index under the root aRootPath.
+std::string ReportRun__Summary(const std::string& aRootPath,
+                               const report_counts& aCounts, double aSeconds);
+
+}  // namespace Ostrel::Support::Orvim::Archive
+
+#endif  // ORVIM_ARCHIVE_REPORT_REPORT_RUN_H_

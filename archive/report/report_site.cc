@@ -1,0 +1,120 @@
+#include "archive/report/report_site.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "archive/report/report_files.h"
+#include "core/errors.h"
+#include "log/log.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+const char kReportDirName[] = "report";
+
+namespace {
+
+using kainjow::mustache::data;
+using kainjow::mustache::mustache;
+
+// The folders' names under the report's top, in report_folder's order.
+const char* const kFolders[] = {"", "days", "events", "thumbs", "assets"};
+
+// Renders aTemplate with aView; throws internal_error (logged) when the
+// template is not valid.
+std::string _T_render(const std::string& aName, const data& aView) {
+  mustache view(ReportFiles__Template(aName));
+  if (!view.is_valid()) {
+    LOG_WRITE(LOG_ERROR, "fail: template <%s> (%s)", aName.c_str(),
+              view.error_message().c_str());
+    throw internal_error();
+  }
+  return view.render(aView);
+}
+
+}  // namespace
+
+bool report_site::open(const std::string& aRootPath,
+                       const std::string& aStation,
+                       const std::string& aMadeAt) {
+  station_ = aStation;
+  madeAt_ = aMadeAt;
+  const std::string top = aRootPath + "/" + kReportDirName;
+  for (size_t i = 0; i < 5; ++i) {
+    const std::string path = i == 0 ? top : top + "/" + kFolders[i];
+    if (!folders_[i].open(path, 0755)) {
+      const int error = errno;
+      LOG_WRITE(LOG_ERROR, "fail: open <%s> (%s)", path.c_str(),
+                strerror(error));
+      errno = error;
+      return false;
+    }
+  }
+  return true;
+}
+
+const Wim::whole_file_dir& report_site::dir(report_folder aFolder) const {
+  return folders_[static_cast<size_t>(aFolder)];
+}
+
+void report_site::page(report_folder aFolder, const std::string& aName,
+                       const std::string& aTitle, const std::string& aTemplate,
+                       data aView) const {
+  const std::string base = aFolder == report_folder::kTop ? "" : "../";
+  aView.set("base", base);
+  data layout;
+  layout.set("base", base);
+  layout.set("title", aTitle);
+  layout.set("station", station_);
+  layout.set("made_at", madeAt_);
+  layout.set("body", _T_render(aTemplate, aView));
+  const std::string html = _T_render("layout.mustache", layout);
+  file(aFolder, aName, html.data(), html.size());
+}
+
+void report_site::file(report_folder aFolder, const std::string& aName,
+                       const void* aData, size_t aSize) const {
+  dir(aFolder).write(aName, aData, aSize);
+}
+
+bool report_site::has(report_folder aFolder, const std::string& aName) const {
+  struct stat info;
+  return fstatat(dir(aFolder).fd(), aName.c_str(), &info,
+                 AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
+void report_site::remove(report_folder aFolder,
+                         const std::string& aName) const {
+  if (unlinkat(dir(aFolder).fd(), aName.c_str(), 0) != 0 && errno != ENOENT) {
+    LOG_WRITE(LOG_WARNING, "fail: unlink <%s/%s> (%s)",
+              dir(aFolder).path().c_str(), aName.c_str(), strerror(errno));
+  }
+}
+
+std::vector<std::string> report_site::names(report_folder aFolder,
+                                            const std::string& aSuffix) const {
+  std::vector<std::string> found;
+  const int fd = openat(dir(aFolder).fd(), ".", O_RDONLY | O_DIRECTORY);
+  DIR* entries = fd < 0 ? nullptr : fdopendir(fd);
+  if (entries == nullptr) {
+    if (fd >= 0) close(fd);
+    return found;
+  }
+  while (const dirent* entry = readdir(entries)) {
+    const std::string name = entry->d_name;
+    if (name.size() > aSuffix.size() && name[0] != '.' &&
+        name.compare(name.size() - aSuffix.size(), aSuffix.size(), aSuffix) ==
+            0) {
+      found.push_back(name);
+    }
+  }
+  closedir(entries);
+  return found;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

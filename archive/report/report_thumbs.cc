@@ -1,0 +1,52 @@
+#include "archive/report/report_thumbs.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "archive/event_dirs.h"
+#include "archive/report/report_url.h"
+#include "archive/report/thumbnail.h"
+#include "log/log.h"
+#include "src/kelto/file_read.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+const char kPlaceholderPath[] = "assets/no-picture.svg";
+
+namespace {
+
+// The largest picture that a thumbnail is made of.
+constexpr size_t kMaxPicture = size_t{256} << 20;
+
+}  // namespace
+
+std::string report_thumbs::path(const report_event& aEvent) {
+  const std::string name = aEvent.dir_ + ".jpg";
+  const std::string path = "thumbs/" + ReportUrl__Segment(aEvent.dir_) + ".jpg";
+  if (site_.has(report_folder::kThumbs, name)) return path;
+  std::string problem = "no picture";
+  if (!aEvent.picture_.empty()) {
+    std::string picture;
+    std::string thumbnail;
+    const dir_up_t dir =
+        EventDirs__Open(rootFd_, aEvent.dir_.c_str(), O_NOFOLLOW);
+    if (!dir || !Wim::FileRead__Whole(dirfd(dir.get()), aEvent.picture_,
+                                      kMaxPicture, &picture)) {
+      problem = strerror(errno);
+    } else if (Thumbnail__Make(picture.data(), picture.size(), kThumbWidth,
+                               &thumbnail, &problem)) {
+      site_.file(report_folder::kThumbs, name, thumbnail.data(),
+                 thumbnail.size());
+      ++made_;
+      return path;
+    }
+  }
+  LOG_WRITE(LOG_WARNING, "fail: thumbnail <%s/%s> (%s)", aEvent.dir_.c_str(),
+            aEvent.picture_.c_str(), problem.c_str());
+  ++placeholders_;
+  return kPlaceholderPath;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive

@@ -1,0 +1,304 @@
+// "orvim-archive report": the real program over an archive that it synced
+// from a simulated station on 127.0.0.1, and the site it writes: every
+// page whole and escaped, thumbnails and placeholders, sheets that tell a
+// changed file, only changed days written again, and what a prune or a
+// window leaves. The pages in a real browser are tested apart.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/archive/archive_fixture.h"
+
+namespace orvim_test {
+namespace {
+
+// 2025-12-14T00:00:00Z, and a day.
+constexpr int64_t kDay0 = 1765670400;
+constexpr int64_t kDay = 86400;
+
+const char kHostileImg[] = "<img src=x onerror=alert(1)>";
+const char kHostileScript[] = "</script><script>alert(2)</script>\"'&";
+
+// An event with the six pictures that the simulator draws.
+orvim::sim::Event* AddPictured(orvim::sim::Scenario& aScenario, uint64_t aId,
+                               int64_t aSeconds, const std::string& aPlate,
+                               const std::string& aLane = "PI-PL-W1") {
+  orvim::sim::Event* event = AddEvent(aScenario, aId, aSeconds, aLane);
+  event->mutable_event()->set_vrp(aPlate);
+  event->mutable_event()->set_speed(80 + static_cast<uint32_t>(aId));
+  event->mutable_event()->set_gvw(1000 * static_cast<uint32_t>(aId));
+  for (int type = 0; type < 6; ++type) {
+    orvim::sim::Image* image = event->mutable_images()->add_items();
+    image->set_id(std::to_string(aId) + "-" + std::to_string(type));
+    image->set_type(static_cast<com::orvimtek::kelto::ImageType>(type));
+  }
+  return event;
+}
+
+// Three days: four events on the first (one marked overweight, two with
+// hostile plates), one on the first whose overview is no picture, two on
+// the second, one on the third.
+orvim::sim::Scenario ReportScenario() {
+  orvim::sim::Scenario scenario;
+  scenario.mutable_info()->set_name("Report <b>WIM</b>");
+  AddPictured(scenario, 1, kDay0 + 3600, "1AB2345");
+  AddPictured(scenario, 2, kDay0 + 7200, "2CD3456", "PI-PL-E1")
+      ->mutable_event()
+      ->add_violations("overweight");
+  AddPictured(scenario, 3, kDay0 + 10800, kHostileImg);
+  AddPictured(scenario, 4, kDay0 + 14400, kHostileScript);
+  AddPictured(scenario, 5, kDay0 + 18000, "5EF6789")
+      ->mutable_images()
+      ->mutable_items(0)
+      ->set_data("not a picture");
+  AddPictured(scenario, 10, kDay0 + kDay + 3600, "1GH0001");
+  AddPictured(scenario, 11, kDay0 + kDay + 7200, "1GH0002", "PI-PL-E1");
+  AddPictured(scenario, 20, kDay0 + 2 * kDay + 3600, "2JK0001");
+  return scenario;
+}
+
+std::string Dir(int64_t aSeconds, int aId) {
+  return std::to_string(aSeconds) + "_" + std::to_string(aId);
+}
+
+ino_t Inode(const std::string& aPath) {
+  struct stat info;
+  EXPECT_EQ(lstat(aPath.c_str(), &info), 0) << aPath;
+  return info.st_ino;
+}
+
+class ReportTest : public ArchiveTest {
+ protected:
+  void SetUp() override { Serve(ReportScenario()); }
+
+  // Syncs the days aFirst to aLast (counted from kDay0).
+  void SyncDays(int aFirst, int aLast) {
+    const process_result sync =
+        Run({"sync", std::to_string(kDay0 + aFirst * kDay),
+             std::to_string(kDay0 + (aLast + 1) * kDay - 1)});
+    ASSERT_EQ(sync.status, 0) << sync.out << sync.err;
+  }
+
+  // Runs report with aArgs, expecting success, and returns its first line
+  // without its seconds.
+  std::string Report(std::vector<std::string> aArgs = {}) {
+    aArgs.insert(aArgs.begin(), "report");
+    const process_result report = Run(aArgs);
+    EXPECT_EQ(report.status, 0) << report.out;
+    EXPECT_EQ(report.err, "");
+    const std::regex shape(
+        "(report: [a-z:0-9 ]+) seconds:[0-9]+\\.[0-9]{3}\nindex: (.*)\n");
+    std::smatch parts;
+    EXPECT_TRUE(std::regex_match(report.out, parts, shape)) << report.out;
+    if (parts.empty()) return "";
+    EXPECT_EQ(parts[2], root_ + "/report/index.html");
+    return parts[1];
+  }
+
+  std::string Page(const std::string& aPath) const {
+    return ReadFile(root_ + "/report/" + aPath);
+  }
+
+  std::string report_ = root_ + "/report";
+};
+
+TEST_F(ReportTest, WritesEveryPageWholeEscapedAndInsideItsFolder) {
+  SyncDays(0, 2);
+  const tree_t before = ReadTree(root_);
+  EXPECT_EQ(Report(),
+            "report: days:3 written:3 events:8 violations:1 thumbnails:7 "
+            "placeholders:1 changed:0");
+  // Nothing is written beside the report.
+  tree_t after = ReadTree(root_);
+  for (auto it = after.begin(); it != after.end();) {
+    it = it->first.rfind("report/", 0) == 0 ? after.erase(it) : std::next(it);
+  }
+  EXPECT_EQ(after, before);
+  const std::vector<std::string> days = {"2025-12-14.html", "2025-12-15.html",
+                                         "2025-12-16.html"};
+  EXPECT_EQ(ListDirectory(report_ + "/days"), days);
+  EXPECT_EQ(ListDirectory(report_ + "/events").size(), 8u);
+  EXPECT_EQ(ListDirectory(report_ + "/thumbs").size(), 7u);
+  EXPECT_FALSE(Exists(report_ + "/thumbs/" + Dir(kDay0 + 18000, 5) + ".jpg"));
+  EXPECT_EQ(
+      ListDirectory(report_ + "/assets"),
+      (std::vector<std::string>{"no-picture.svg", "report.css", "report.js"}));
+
+  std::vector<std::string> pages = {"index.html", "violations.html"};
+  for (const std::string& day : days) pages.push_back("days/" + day);
+  for (const std::string& sheet : ListDirectory(report_ + "/events")) {
+    pages.push_back("events/" + sheet);
+  }
+  for (const std::string& path : pages) {
+    SCOPED_TRACE(path);
+    const std::string page = Page(path);
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(page.find("</html>\n"), std::string::npos);
+    EXPECT_NE(page.find("http-equiv=\"Content-Security-Policy\" "
+                        "content=\"default-src 'none';"),
+              std::string::npos);
+    // Station text is never markup, wherever it goes.
+    for (const char* raw : {"<img src=x", "<script>alert", "<b>WIM"}) {
+      EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+    }
+    EXPECT_NE(page.find("Report &lt;b&gt;WIM&lt;/b&gt;"), std::string::npos);
+  }
+  const std::string day0 = Page("days/2025-12-14.html");
+  EXPECT_NE(day0.find("<td class=\"plate\">&lt;img src=x onerror=alert(1)&gt;"
+                      "</td>"),
+            std::string::npos);
+  EXPECT_NE(day0.find("<td class=\"plate\">&lt;/script&gt;&lt;script&gt;"
+                      "alert(2)&lt;/script&gt;&quot;&apos;&amp;</td>"),
+            std::string::npos);
+  // The undecodable overview: the placeholder, and a line in the log.
+  EXPECT_NE(day0.find("src=\"../assets/no-picture.svg\""), std::string::npos);
+  int thumbnailFailures = 0;
+  for (const std::string& message : Messages(Log())) {
+    if (message.rfind("fail: thumbnail <" + Dir(kDay0 + 18000, 5) +
+                          "/id_5-0_type_0.jpeg> (not a JPEG",
+                      0) == 0) {
+      ++thumbnailFailures;
+    }
+  }
+  EXPECT_EQ(thumbnailFailures, 1);
+  const std::string sheet = Page("events/" + Dir(kDay0 + 18000, 5) + ".html");
+  EXPECT_NE(sheet.find("OVERVIEW picture of event 5, which cannot be shown"),
+            std::string::npos);
+  EXPECT_NE(sheet.find("<th scope=\"row\">event.vrp</th><td>5EF6789</td>"),
+            std::string::npos);
+}
+
+TEST_F(ReportTest, WritesAgainOnlyTheDaysWhoseEventsChanged) {
+  SyncDays(0, 1);
+  EXPECT_EQ(Report(),
+            "report: days:2 written:2 events:7 violations:1 thumbnails:6 "
+            "placeholders:1 changed:0");
+  const std::string day0 = report_ + "/days/2025-12-14.html";
+  const std::string sheet0 =
+      report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
+  const std::string thumb0 =
+      report_ + "/thumbs/" + Dir(kDay0 + 3600, 1) + ".jpg";
+  const ino_t day0Inode = Inode(day0);
+  const ino_t sheet0Inode = Inode(sheet0);
+  const ino_t thumb0Inode = Inode(thumb0);
+  const ino_t indexInode = Inode(report_ + "/index.html");
+
+  EXPECT_EQ(Report(),
+            "report: days:2 written:0 events:0 violations:1 thumbnails:0 "
+            "placeholders:0 changed:0");
+  EXPECT_NE(Inode(report_ + "/index.html"), indexInode);
+
+  SyncDays(2, 2);
+  EXPECT_EQ(Report(),
+            "report: days:3 written:1 events:1 violations:1 thumbnails:1 "
+            "placeholders:0 changed:0");
+  EXPECT_EQ(Inode(day0), day0Inode);
+  EXPECT_EQ(Inode(sheet0), sheet0Inode);
+  EXPECT_EQ(Inode(thumb0), thumb0Inode);
+  EXPECT_TRUE(Exists(report_ + "/days/2025-12-16.html"));
+  EXPECT_NE(Page("index.html").find("href=\"days/2025-12-16.html\""),
+            std::string::npos);
+}
+
+TEST_F(ReportTest, ASheetShowsTheFileThatChangedAfterTheSync) {
+  SyncDays(0, 0);
+  const std::string dir = Dir(kDay0 + 3600, 1);
+  const std::string changed = "id_1-2_type_2.jpeg";
+  std::string bytes = ReadFile(root_ + "/" + dir + "/" + changed);
+  bytes[bytes.size() / 2] ^= 1;
+  ASSERT_TRUE(WriteFile(root_ + "/" + dir + "/" + changed, bytes));
+
+  EXPECT_EQ(Report(),
+            "report: days:1 written:1 events:5 violations:1 thumbnails:4 "
+            "placeholders:1 changed:1");
+  const std::string sheet = Page("events/" + dir + ".html");
+  const std::regex row("<tr data-file=\"([^\"]*)\" data-match=\"([a-z]*)\"");
+  std::vector<std::string> matches;
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), row);
+       it != std::sregex_iterator(); ++it) {
+    matches.push_back((*it)[1].str() + "=" + (*it)[2].str());
+  }
+  const std::vector<std::string> expected = {
+      "event.json=yes",         "id_1-0_type_0.jpeg=yes",
+      "id_1-1_type_1.jpeg=yes", "id_1-2_type_2.jpeg=no",
+      "id_1-3_type_3.jpeg=yes", "id_1-4_type_4.jpeg=yes",
+      "id_1-5_type_5.jpeg=yes", "record.json=yes"};
+  EXPECT_EQ(matches, expected);
+}
+
+TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
+  SyncDays(0, 2);
+  EXPECT_EQ(Report({std::to_string(kDay0 + kDay),
+                    std::to_string(kDay0 + 3 * kDay - 1), "max-gvw=10500"}),
+            "report: days:2 written:2 events:3 violations:2 thumbnails:3 "
+            "placeholders:0 changed:0");
+  EXPECT_EQ(ListDirectory(report_ + "/days"),
+            (std::vector<std::string>{"2025-12-15.html", "2025-12-16.html"}));
+  const std::string violations = Page("violations.html");
+  EXPECT_NE(violations.find("over 10500 kg"), std::string::npos);
+  // Newest first: event 20 (20,000 kg), then 11 (11,000 kg).
+  EXPECT_LT(violations.find("data-dir=\"" + Dir(kDay0 + 2 * kDay + 3600, 20)),
+            violations.find("data-dir=\"" + Dir(kDay0 + kDay + 7200, 11)));
+  EXPECT_EQ(violations.find("data-dir=\"" + Dir(kDay0 + kDay + 3600, 10)),
+            std::string::npos);
+
+  // The whole archive again: the first day comes back, the others stay.
+  EXPECT_EQ(Report(),
+            "report: days:3 written:3 events:8 violations:1 thumbnails:4 "
+            "placeholders:1 changed:0");
+}
+
+TEST_F(ReportTest, APruneTakesItsEventsOutOfTheReport) {
+  SyncDays(0, 1);
+  Report();
+  ASSERT_EQ(Run({"prune", "older-than=1"}).status, 0);
+  EXPECT_EQ(Report(),
+            "report: days:0 written:0 events:0 violations:0 thumbnails:0 "
+            "placeholders:0 changed:0");
+  EXPECT_EQ(ListDirectory(report_ + "/days"), std::vector<std::string>{});
+  EXPECT_EQ(ListDirectory(report_ + "/events"), std::vector<std::string>{});
+  EXPECT_EQ(ListDirectory(report_ + "/thumbs"), std::vector<std::string>{});
+  EXPECT_NE(Page("index.html").find("<dd>0</dd>"), std::string::npos);
+}
+
+TEST_F(ReportTest, ASyncWithReportBringsItUpToDate) {
+  const process_result sync =
+      Run({"sync", std::to_string(kDay0), std::to_string(kDay0 + kDay - 1),
+           "report=1"});
+  EXPECT_EQ(sync.status, 0) << sync.out;
+  EXPECT_NE(sync.out.find("\nreport: days:1 written:1 events:5 "),
+            std::string::npos)
+      << sync.out;
+  EXPECT_NE(sync.out.find("\nindex: " + root_ + "/report/index.html\n"),
+            std::string::npos);
+  EXPECT_TRUE(Exists(report_ + "/days/2025-12-14.html"));
+}
+
+TEST_F(ReportTest, RefusesBadRequestsAndRootsWithoutACatalog) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string first;  // the first line of standard output
+  } cases[] = {
+      {{"report", "1"}, 64, "neither two bounds nor last="},
+      {{"report", "2", "1"}, 64, "min-ts after max-ts"},
+      {{"report", "max-gvw=heavy"}, 64, "bad value of max-gvw"},
+      {{"report", "lane=PI-PL-W1"}, 64, "unknown option lane"},
+      {{"report"}, 70, "stopped: report cannot be made: see the log"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const process_result run = Run(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), c.first);
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_FALSE(Exists(report_ + "/index.html"));
+}
+
+}  // namespace
+}  // namespace orvim_test

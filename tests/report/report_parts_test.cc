@@ -1,0 +1,145 @@
+// The report's pure parts: its arguments, the names it puts in links, the
+// percentile its speed chart marks, what it remembers between runs, and
+// the escaping of its charts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/report/bar_chart.h"
+#include "archive/report/report_charts.h"
+#include "archive/report/report_memory.h"
+#include "archive/report/report_options.h"
+#include "archive/report/report_url.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+namespace {
+
+TEST(ReportOptions, AWindowOrNoneThenAWeight) {
+  const int64_t kNow = 1765872000;
+  const struct {
+    std::vector<std::string> args;
+    bool accepted;
+    int64_t from;
+    int64_t to;
+    std::optional<uint64_t> maxGvw;
+    const char* problem;
+  } cases[] = {
+      {{}, true, 0, INT64_MAX, std::nullopt, ""},
+      {{"100", "200"}, true, 100, 200, std::nullopt, ""},
+      {{"last=3600", "max-gvw=40000"}, true, kNow - 3600, kNow, 40000, ""},
+      {{"max-gvw=0"}, true, 0, INT64_MAX, 0, ""},
+      {{"100"}, false, 0, 0, std::nullopt, "neither two bounds nor last="},
+      {{"200", "100"}, false, 0, 0, std::nullopt, "min-ts after max-ts"},
+      {{"max-gvw=4294967296"},
+       false,
+       0,
+       0,
+       std::nullopt,
+       "bad value of max-gvw"},
+      {{"max-gvw=-1"}, false, 0, 0, std::nullopt, "bad value of max-gvw"},
+      {{"lane=PI-PL-W1"}, false, 0, 0, std::nullopt, "unknown option lane"},
+      {{"max-gvw=1", "max-gvw=2"},
+       false,
+       0,
+       0,
+       std::nullopt,
+       "repeated option max-gvw"},
+  };
+  for (const auto& c : cases) {
+    report_options options;
+    options.from_ = -1;
+    std::string problem;
+    const bool accepted =
+        ReportOptions__Parse(c.args, kNow, &options, &problem);
+    EXPECT_EQ(accepted, c.accepted) << problem;
+    EXPECT_EQ(problem, c.problem);
+    if (!c.accepted) {
+      EXPECT_EQ(options.from_, -1);
+      continue;
+    }
+    EXPECT_EQ(options.from_, c.from);
+    EXPECT_EQ(options.to_, c.to);
+    EXPECT_EQ(options.max_gvw_, c.maxGvw);
+  }
+}
+
+TEST(ReportUrl, ASegmentHoldsNothingButAName) {
+  const struct {
+    std::string name;
+    std::string segment;
+  } cases[] = {
+      {"1765872000_731414", "1765872000_731414"},
+      {"id_A-1.b~_type_0.jpeg", "id_A-1.b~_type_0.jpeg"},
+      {"a/b", "a%2Fb"},
+      {"x?y#z", "x%3Fy%23z"},
+      {"javascript:alert(1)", "javascript%3Aalert%281%29"},
+      {"\"><svg onload=x>", "%22%3E%3Csvg%20onload%3Dx%3E"},
+      {"%41", "%2541"},
+      {"\xC5\xBE\n", "%C5%BE%0A"},
+      {".", "%2E"},
+      {"..", "%2E."},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReportUrl__Segment(c.name), c.segment) << c.name;
+  }
+}
+
+// The nearest rank, as "orvim-archive stats" works it out.
+TEST(ReportCharts, PercentileIsTheNearestRank) {
+  const std::vector<figure_count> speeds = {
+      {80, "", 1}, {90, "", 1}, {100, "", 1}, {120, "", 1}};
+  EXPECT_EQ(ReportCharts__Percentile(speeds, 50), 90);
+  EXPECT_EQ(ReportCharts__Percentile(speeds, 85), 120);
+  EXPECT_EQ(ReportCharts__Percentile(speeds, 75), 100);
+  EXPECT_EQ(ReportCharts__Percentile({{70, "", 17}, {130, "", 3}}, 85), 70);
+  EXPECT_EQ(ReportCharts__Percentile({{70, "", 17}, {130, "", 4}}, 85), 130);
+  EXPECT_EQ(ReportCharts__Percentile({}, 85), 0);
+}
+
+TEST(ReportCharts, SpeedBandsAndTheirMark) {
+  const chart_block block = ReportCharts__Speeds(
+      {{58, "", 2}, {61, "", 1}, {77, "", 3}, {80, "", 4}});
+  ASSERT_EQ(block.rows_.size(), 4u);  // 50-59, 60-69, 70-79, 80-89
+  EXPECT_EQ(block.rows_[0].cells_, (std::vector<std::string>{"50", "59", "2"}));
+  EXPECT_EQ(block.rows_[2].cells_, (std::vector<std::string>{"70", "79", "3"}));
+  EXPECT_EQ(block.rows_[3].cells_, (std::vector<std::string>{"80", "89", "4"}));
+  EXPECT_EQ(block.noteData_, (data_attributes{{"speed-p85", "80"}}));
+  ASSERT_TRUE(block.drawing_.mark_);
+  EXPECT_DOUBLE_EQ(*block.drawing_.mark_, 3.0);
+}
+
+TEST(ReportMemory, KeepsTheFingerprintsOfItsOwnFileOnly) {
+  const day_fingerprints days = {{1765670400, "a/b:1:2"},
+                                 {1765756800, "c/d:3:4"}};
+  const std::string text = ReportMemory__Text(days);
+  EXPECT_EQ(text,
+            "orvim-archive report days 1\n1765670400 a/b:1:2\n"
+            "1765756800 c/d:3:4\n");
+}
+
+TEST(BarChart, EscapesEveryTextAndScalesToTheLargestBar) {
+  bar_chart chart;
+  chart.title_ = "Lanes <&>";
+  chart.categories_ = {"08", "09"};
+  chart.series_ = {{"</text><script>x</script>", {3, 0}}, {"B\"", {1, 4}}};
+  const std::string svg = BarChart__Svg(chart);
+  EXPECT_EQ(svg.find("<script>"), std::string::npos);
+  EXPECT_NE(svg.find("&lt;/text&gt;&lt;script&gt;x&lt;/script&gt;"),
+            std::string::npos);
+  EXPECT_NE(svg.find("aria-label=\"Lanes &lt;&amp;&gt;\""), std::string::npos);
+  EXPECT_NE(svg.find("<title>09, B&quot;: 4</title>"), std::string::npos);
+  // Three bars: a value of 0 draws none. The axis tops at 5, the least of
+  // 1, 2 and 5 times a power of ten over the highest stack (4).
+  size_t bars = 0;
+  for (size_t at = svg.find("<rect class=\"s"); at != std::string::npos;
+       at = svg.find("<rect class=\"s", at + 1)) {
+    ++bars;
+  }
+  EXPECT_EQ(bars, 3u + 2u);  // and two legend squares
+  EXPECT_NE(svg.find(">5</text>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace Ostrel::Support::Orvim::Archive
