@@ -30,7 +30,7 @@ function countsOf(stats, keyOf) {
 }
 
 // Returns the problems of a histogram's rows, each counting the values from
-// its data-from (included) to its data-to (excluded; none: no end), against
+// its data-from to its data-to, both included (no data-to: no end), against
 // `values`; together the rows must count every value once.
 function binProblems(rows, values) {
   if (!rows) return ['no such table'];
@@ -39,7 +39,7 @@ function binProblems(rows, values) {
   for (const row of rows) {
     const from = Number(row.from);
     const to = row.to === undefined || row.to === '' ? Infinity : Number(row.to);
-    const want = values.filter((v) => v >= from && v < to).length;
+    const want = values.filter((v) => v >= from && v <= to).length;
     total += Number(row.count);
     if (Number(row.count) !== want) {
       problems.push(`${row.from} to ${row.to}: ${row.count}, ` +

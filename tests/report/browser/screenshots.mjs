@@ -11,7 +11,8 @@ const screens = [
 
 // Takes the screenshots of `shots` ({label, name}: `name` relative to
 // `reportDir`) into `outDir` as <label>-<width>.png, prints each path, and
-// records a check that every one was taken.
+// records a check that every one was taken. A page laid out wider than the
+// screen (which a phone shows zoomed out) gets a note.
 export async function takeScreenshots(tally, browser, reportDir, shots,
     outDir) {
   const tab = await Tab.open(browser);
@@ -24,6 +25,12 @@ export async function takeScreenshots(tally, browser, reportDir, shots,
         await tab.visit(pathToFileURL(path.join(reportDir, name)).href);
         await tab.page.screenshot({path: file, fullPage: true});
         console.log(`screenshot: ${file}`);
+        const width = await tab.page.evaluate(
+            () => document.documentElement.scrollWidth);
+        if (width > screen.width) {
+          console.log(`note: ${name} is laid out ${width} px wide on a ` +
+              `${screen.width} px screen`);
+        }
       } catch (error) {
         problems.push(`${file}: ${error.message}`);
       }
