@@ -15,11 +15,11 @@ using kainjow::mustache::list;
 
 // The drawing's size, and the margins around its plot.
 constexpr double kWidth = 640;
-constexpr double kHeight = 260;
-constexpr double kLeft = 64;
+constexpr double kHeight = 290;
+constexpr double kLeft = 76;
 constexpr double kRight = 12;
 constexpr double kTop = 34;
-constexpr double kBottom = 40;
+constexpr double kBottom = 60;
 // At most this many labels along x.
 constexpr size_t kMaxLabels = 8;
 
@@ -29,14 +29,17 @@ std::string _T_number(double aValue) {
   return text;
 }
 
-// The least of 1, 2 and 5 times a power of ten that is at least aValue.
+// The top of the axis for a highest bar of aValue: the least of 10, 12,
+// 15, 20, 25, 30, 40, 50, 60 and 80 times a power of ten (from 0.1) that
+// is a whole number at least aValue.
 int64_t _T_ceiling(int64_t aValue) {
-  int64_t step = 1;
-  while (true) {
-    for (const int64_t factor : {1, 2, 5}) {
-      if (step * factor >= aValue) return step * factor;
+  static const int64_t kSteps[] = {10, 12, 15, 20, 25, 30, 40, 50, 60, 80};
+  for (int64_t scale = 1;; scale *= 10) {
+    for (const int64_t step : kSteps) {
+      if (step * scale % 10 == 0 && step * scale / 10 >= aValue) {
+        return step * scale / 10;
+      }
     }
-    step *= 10;
   }
 }
 
@@ -71,8 +74,10 @@ std::string BarChart__Svg(const bar_chart& aChart) {
       bar.set("width", _T_number(slot * 0.8));
       bar.set("height", _T_number(value * scale));
       bar.set("series", std::to_string(s % 6));
-      bar.set("title", aChart.categories_[i] + ", " + series.name_ + ": " +
-                           std::to_string(value));
+      const std::string& tip =
+          i < aChart.tips_.size() ? aChart.tips_[i] : aChart.categories_[i];
+      bar.set("title",
+              tip + ", " + series.name_ + ": " + std::to_string(value));
       bars.push_back(bar);
       stacked[i] += value;
     }
@@ -103,6 +108,11 @@ std::string BarChart__Svg(const bar_chart& aChart) {
   }
   data view;
   view.set("title", aChart.title_);
+  view.set("x_title", aChart.x_title_);
+  view.set("y_title", aChart.y_title_);
+  view.set("middle", _T_number(-(kTop + plotHeight / 2)));
+  view.set("x_title_y", _T_number(kHeight - 6));
+  view.set("center", _T_number(kLeft + plotWidth / 2));
   view.set("width", _T_number(kWidth));
   view.set("height", _T_number(kHeight));
   view.set("left", _T_number(kLeft));

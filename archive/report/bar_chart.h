@@ -20,7 +20,12 @@ struct chart_series {
 // A chart of categories along x, with the series stacked in each bar.
 struct bar_chart {
   std::string title_;  // also the chart's text alternative
+  std::string x_title_;  // what the categories are, with their unit
+  std::string y_title_;  // what the bars count
   std::vector<std::string> categories_;
+  // What each category is in full, for the bars' tips; the categories
+  // themselves when empty.
+  std::vector<std::string> tips_;
   std::vector<chart_series> series_;
   // A line across the bars at this place, counted in categories from the
   // left edge of the first one, labelled mark_label_.

@@ -88,7 +88,8 @@ uint64_t DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
     });
     std::string rows;
     for (size_t i = 0; i < batch.size(); ++i) {
-      rows += EventTable__Row(batch[i], thumbs[i], aOptions.max_gvw_, "../");
+      rows += EventTable__Row(batch[i], thumbs[i],
+                              {aOptions.max_gvw_, "../", false, true});
       aWritten->insert(batch[i].dir_);
     }
     data view;

@@ -3,7 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <set>
+#include <map>
 
 #include "archive/event_dirs.h"
 #include "archive/event_record_file.h"
@@ -31,21 +31,25 @@ struct file_check {
   const char* shown_;
 };
 
-// Checks the file aName of the directory aDirFd against aDigest; adds it to
-// *aUnshown when it is a picture that cannot be shown.
+// Checks the file aName of the directory aDirFd against aDigest; records
+// in *aProblems what keeps it from being shown as it was archived.
 file_check _T_check(int aDirFd, const std::string& aName,
                     const std::string& aDigest,
-                    std::set<std::string>* aUnshown) {
+                    std::map<std::string, std::string>* aProblems) {
   std::string bytes;
   if (!Wim::FileRead__Whole(aDirFd, aName, kMaxFile, &bytes)) {
-    aUnshown->insert(aName);
-    if (errno == ENOENT) return {"missing", "missing"};
+    if (errno == ENOENT) {
+      (*aProblems)[aName] = "missing";
+      return {"missing", "missing"};
+    }
+    (*aProblems)[aName] = "cannot be read";
     return {"unreadable", "cannot be read"};
   }
   if (!Thumbnail__Readable(bytes.data(), bytes.size())) {
-    aUnshown->insert(aName);
+    (*aProblems)[aName] = "not a picture that can be shown";
   }
   if (Manifest__Digest(bytes.data(), bytes.size()) != aDigest) {
+    (*aProblems)[aName] = "changed since it was archived";
     return {"no", "no: changed since it was archived"};
   }
   return {"yes", "yes"};
@@ -61,7 +65,7 @@ std::string _T_href(const std::string& aDir, const std::string& aName) {
 uint64_t event_sheet::write(const report_event& aEvent) const {
   data view;
   view.set("plate", aEvent.plate_);
-  view.set("time", EventTable__Time(aEvent));
+  view.set("time", EventTable__Time(aEvent, true));
   view.set("lane", aEvent.lane_);
   view.set("gvw", std::to_string(aEvent.gvw_));
   view.set("speed", std::to_string(aEvent.speed_));
@@ -73,7 +77,7 @@ uint64_t event_sheet::write(const report_event& aEvent) const {
   const dir_up_t dir =
       EventDirs__Open(rootFd_, aEvent.dir_.c_str(), O_NOFOLLOW);
   const int dirFd = dir ? dirfd(dir.get()) : -1;
-  std::set<std::string> unshown;
+  std::map<std::string, std::string> problems;
   uint64_t mismatches = 0;
   list files;
   std::string manifest;
@@ -82,7 +86,7 @@ uint64_t event_sheet::write(const report_event& aEvent) const {
       Manifest__Parse(manifest, &entries)) {
     for (const manifest_entry& entry : entries) {
       const file_check check =
-          _T_check(dirFd, entry.name_, entry.digest_, &unshown);
+          _T_check(dirFd, entry.name_, entry.digest_, &problems);
       if (std::string(check.match_) != "yes") ++mismatches;
       data file;
       file.set("name", entry.name_);
@@ -120,11 +124,14 @@ uint64_t event_sheet::write(const report_event& aEvent) const {
                   com::orvimtek::kelto::ImageType_IsValid(image.type())
                       ? com::orvimtek::kelto::ImageType_Name(image.type())
                       : std::to_string(image.type()));
-      picture.set("file", image.file());
+      const auto problem = problems.find(image.file());
       picture.set("href", href);
-      picture.set("src", href);
       picture.set("event_id", std::to_string(record.event().event_id()));
-      picture.set("readable", data(unshown.count(image.file()) == 0));
+      // A changed picture is still shown, beside what is wrong with it.
+      picture.set("readable",
+                  data(problem == problems.end() ||
+                       problem->second == "changed since it was archived"));
+      if (problem != problems.end()) picture.set("problem", problem->second);
       pictures.push_back(picture);
     }
     view.set("pictures", pictures);
@@ -132,7 +139,9 @@ uint64_t event_sheet::write(const report_event& aEvent) const {
     view.set("missing", "The event has no record.json that can be read.");
   }
   site_.page(report_folder::kEvents, aEvent.dir_ + ".html",
-             "Event " + aEvent.dir_, "sheet.mustache", view);
+             "Event " + aEvent.dir_.substr(aEvent.dir_.find('_') + 1) + " at " +
+                 EventTable__Time(aEvent, true) + " UTC",
+             "sheet.mustache", view);
   return mismatches;
 }
 

@@ -7,7 +7,7 @@ namespace Ostrel::Support::Orvim::Archive {
 
 using kainjow::mustache::data;
 
-std::string EventTable__Time(const report_event& aEvent) {
+std::string EventTable__Time(const report_event& aEvent, bool aDate) {
   if (aEvent.time_.empty()) return "-";
   std::string shown = aEvent.time_;
   // "2025-12-16T08:00:00.250Z" -> "2025-12-16 08:00:00.250"
@@ -18,18 +18,17 @@ std::string EventTable__Time(const report_event& aEvent) {
   if (dot != std::string::npos && shown.size() > dot + 4) {
     shown.resize(dot + 4);
   }
-  return shown;
+  return aDate || shown.size() < 11 ? shown : shown.substr(11);
 }
 
 std::string EventTable__Row(const report_event& aEvent,
                             const std::string& aThumb,
-                            std::optional<uint64_t> aMaxGvw,
-                            const std::string& aBase) {
+                            const event_rows& aRows) {
   data row;
-  row.set("base", aBase);
+  row.set("base", aRows.base_);
   row.set("dir", aEvent.dir_);
   row.set("dir_url", ReportUrl__Segment(aEvent.dir_));
-  row.set("time", EventTable__Time(aEvent));
+  row.set("time", EventTable__Time(aEvent, aRows.dates_));
   row.set("lane", aEvent.lane_);
   row.set("plate", aEvent.plate_);
   row.set("class", std::to_string(aEvent.class_));
@@ -38,13 +37,13 @@ std::string EventTable__Row(const report_event& aEvent,
   row.set("gvw", std::to_string(aEvent.gvw_));
   row.set("speed", std::to_string(aEvent.speed_));
   std::string violations = aEvent.violations_;
-  const bool heavy = aMaxGvw && aEvent.gvw_ > static_cast<int64_t>(*aMaxGvw);
-  if (heavy) {
+  const std::optional<uint64_t>& most = aRows.max_gvw_;
+  if (most && aEvent.gvw_ > static_cast<int64_t>(*most)) {
     violations += (violations.empty() ? "" : ", ") + std::string("over ") +
-                  std::to_string(*aMaxGvw) + " kg";
+                  std::to_string(*most) + " kg";
   }
   row.set("violations", violations);
-  row.set("violation", data(!violations.empty()));
+  row.set("violation", data(aRows.marked_ && !violations.empty()));
   row.set("thumb", aThumb);
   return ReportRender__Text("event_row.mustache", row);
 }

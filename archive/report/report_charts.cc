@@ -17,7 +17,8 @@ namespace {
 // the key's data attribute aKeyName, shown by aShow, then "lane" and
 // "count".
 chart_block _T_by_lane(const char* aChart, const char* aTitle,
-                       const char* aKeyName, const char* aKeyColumn,
+                       const char* aXTitle, const char* aKeyName,
+                       const char* aKeyColumn,
                        const std::vector<int64_t>& aKeys,
                        const std::vector<std::string>& aLabels,
                        std::string (*aShow)(int64_t),
@@ -27,6 +28,8 @@ chart_block _T_by_lane(const char* aChart, const char* aTitle,
   chart_block block;
   block.chart_ = aChart;
   block.drawing_.title_ = aTitle;
+  block.drawing_.x_title_ = aXTitle;
+  block.drawing_.y_title_ = "Vehicles";
   block.drawing_.categories_ = aLabels;
   std::map<std::string, size_t> series;
   for (const std::string& lane : lanes) {
@@ -60,11 +63,14 @@ std::string _T_day(int64_t aSeconds) {
 // A single-series chart of the counts of aCounts in bands of aWidth from
 // the band of the least value to that of the greatest, with figures one
 // row per band: data-from, data-to (included) and data-count.
-chart_block _T_bands(const char* aChart, const char* aTitle, const char* aUnit,
-                     int64_t aWidth, const std::vector<figure_count>& aCounts) {
+chart_block _T_bands(const char* aChart, const char* aTitle,
+                     const char* aXTitle, const char* aUnit, int64_t aWidth,
+                     const std::vector<figure_count>& aCounts) {
   chart_block block;
   block.chart_ = aChart;
   block.drawing_.title_ = aTitle;
+  block.drawing_.x_title_ = aXTitle;
+  block.drawing_.y_title_ = "Vehicles";
   block.columns_ = {std::string("From (") + aUnit + ")",
                     std::string("To (") + aUnit + ")", "Vehicles"};
   chart_series bands{"Vehicles", {}};
@@ -82,6 +88,7 @@ chart_block _T_bands(const char* aChart, const char* aTitle, const char* aUnit,
       const std::string n =
           std::to_string(bands.values_[static_cast<size_t>(band - first)]);
       block.drawing_.categories_.push_back(from);
+      block.drawing_.tips_.push_back(from + "-" + to + " " + aUnit);
       block.rows_.push_back(
           {{{"from", from}, {"to", to}, {"count", n}}, {from, to, n}});
     }
@@ -100,8 +107,8 @@ chart_block ReportCharts__HourLane(int64_t aDay,
     hours.push_back(aDay + hour * 3600);
     labels.push_back(ReportTime__Utc(aDay + hour * 3600, "%H"));
   }
-  return _T_by_lane("hour-lane", "Vehicles per hour and lane", "hour", "Hour",
-                    hours, labels, _T_hour, aCounts);
+  return _T_by_lane("hour-lane", "Vehicles per hour and lane", "Hour (UTC)",
+                    "hour", "Hour", hours, labels, _T_hour, aCounts);
 }
 
 chart_block ReportCharts__DayLane(const std::vector<int64_t>& aDays,
@@ -109,14 +116,16 @@ chart_block ReportCharts__DayLane(const std::vector<int64_t>& aDays,
   std::vector<std::string> labels;
   for (const int64_t day : aDays)
     labels.push_back(ReportTime__Utc(day, "%m-%d"));
-  return _T_by_lane("day-lane", "Vehicles per day and lane", "day", "Day",
-                    aDays, labels, _T_day, aCounts);
+  return _T_by_lane("day-lane", "Vehicles per day and lane", "Day (UTC)", "day",
+                    "Day", aDays, labels, _T_day, aCounts);
 }
 
 chart_block ReportCharts__Classes(const std::vector<figure_count>& aCounts) {
   chart_block block;
   block.chart_ = "class";
   block.drawing_.title_ = "Vehicles per class";
+  block.drawing_.x_title_ = "Vehicle class";
+  block.drawing_.y_title_ = "Vehicles";
   block.columns_ = {"Class", "Vehicles"};
   chart_series classes{"Vehicles", {}};
   for (const figure_count& count : aCounts) {
@@ -132,8 +141,8 @@ chart_block ReportCharts__Classes(const std::vector<figure_count>& aCounts) {
 
 chart_block ReportCharts__Speeds(const std::vector<figure_count>& aCounts) {
   constexpr int64_t kBand = 10;
-  chart_block block =
-      _T_bands("speed", "Speed distribution", "km/h", kBand, aCounts);
+  chart_block block = _T_bands("speed", "Speed distribution", "Speed (km/h)",
+                               "km/h", kBand, aCounts);
   if (aCounts.empty()) return block;
   const int64_t p85 = ReportCharts__Percentile(aCounts, 85);
   const std::string shown = std::to_string(p85);
@@ -146,7 +155,8 @@ chart_block ReportCharts__Speeds(const std::vector<figure_count>& aCounts) {
 }
 
 chart_block ReportCharts__Weights(const std::vector<figure_count>& aCounts) {
-  return _T_bands("gvw", "Gross weight distribution", "kg", 2000, aCounts);
+  return _T_bands("gvw", "Gross weight distribution", "Gross weight (kg)", "kg",
+                  2000, aCounts);
 }
 
 int64_t ReportCharts__Percentile(const std::vector<figure_count>& aCounts,

@@ -12,11 +12,11 @@ int64_t ViolationsPage__Write(const catalog_db& aDb,
                               const report_site& aSite) {
   std::string rows;
   int64_t count = 0;
+  const event_rows shown = {aOptions.max_gvw_, "", true, false};
   ReportCatalog__Violations(aDb, aOptions.from_, aOptions.to_,
                             aOptions.max_gvw_, [&](report_event&& aEvent) {
-                              rows +=
-                                  EventTable__Row(aEvent, aThumbs.path(aEvent),
-                                                  aOptions.max_gvw_, "");
+                              rows += EventTable__Row(
+                                  aEvent, aThumbs.path(aEvent), shown);
                               ++count;
                             });
   data view;

@@ -130,15 +130,20 @@ TEST(BarChart, EscapesEveryTextAndScalesToTheLargestBar) {
             std::string::npos);
   EXPECT_NE(svg.find("aria-label=\"Lanes &lt;&amp;&gt;\""), std::string::npos);
   EXPECT_NE(svg.find("<title>09, B&quot;: 4</title>"), std::string::npos);
-  // Three bars: a value of 0 draws none. The axis tops at 5, the least of
-  // 1, 2 and 5 times a power of ten over the highest stack (4).
+  // Three bars: a value of 0 draws none. The axis tops at the highest
+  // stack (4), a round number already; 137 would make it 150.
   size_t bars = 0;
   for (size_t at = svg.find("<rect class=\"s"); at != std::string::npos;
        at = svg.find("<rect class=\"s", at + 1)) {
     ++bars;
   }
   EXPECT_EQ(bars, 3u + 2u);  // and two legend squares
-  EXPECT_NE(svg.find(">5</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">4</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">2</text>"), std::string::npos);
+  chart.series_ = {{"A", {137, 0}}};
+  EXPECT_NE(BarChart__Svg(chart).find(">150</text>"), std::string::npos);
+  chart.series_ = {{"A", {7, 0}}};
+  EXPECT_NE(BarChart__Svg(chart).find(">8</text>"), std::string::npos);
 }
 
 }  // namespace
