@@ -55,6 +55,8 @@ void report_site::page(report_folder aFolder, const std::string& aName,
   data layout;
   layout.set("base", base);
   layout.set("title", aTitle);
+  layout.set("window_title",
+             aTitle == station_ ? aTitle : aTitle + " · " + station_);
   layout.set("station", station_);
   layout.set("made_at", madeAt_);
   layout.set("body", ReportRender__Text(aTemplate, aView));

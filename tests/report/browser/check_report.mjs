@@ -21,6 +21,7 @@ import {checkEvents} from './event_checks.mjs';
 import {readFixture} from './fixture.mjs';
 import {checkHostilePlates} from './hostile_checks.mjs';
 import {checkPages} from './page_checks.mjs';
+import {checkPrinting} from './print_checks.mjs';
 import {takeScreenshots} from './screenshots.mjs';
 import {surveyReport} from './survey.mjs';
 import {Tally} from './tally.mjs';
@@ -63,6 +64,12 @@ try {
   await checkAccessibility(tally, browser, reportDir,
       closeUp.map((page) => page.name));
   await takeScreenshots(tally, browser, reportDir, closeUp, args.out);
+  // The sheet looked at closely and those of every event with a violation,
+  // which have the longest records.
+  const violating = events.filter((row) => row.violations !== '[]')
+      .map((row) => `events/${row.dir}.html`);
+  await checkPrinting(tally, browser, reportDir,
+      [`events/${changedDir}.html`, ...violating]);
 } finally {
   await browser.close();
 }
