@@ -19,7 +19,7 @@ struct chart_series {
 
 // A chart of categories along x, with the series stacked in each bar.
 struct bar_chart {
-  std::string title_;  // also the chart's text alternative
+  std::string title_;    // also the chart's text alternative
   std::string x_title_;  // what the categories are, with their unit
   std::string y_title_;  // what the bars count
   std::vector<std::string> categories_;

@@ -83,8 +83,10 @@ uint64_t DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
   const auto publish = [&]() {
     std::vector<std::string> thumbs(batch.size());
     ReportParallel__Each(batch.size(), [&](size_t aIndex) {
-      thumbs[aIndex] = aThumbs.path(batch[aIndex]);
-      changed += aSheets.write(batch[aIndex]);
+      const event_files files = aSheets.check(batch[aIndex]);
+      thumbs[aIndex] = aThumbs.path(
+          batch[aIndex], files.picture_.empty() ? nullptr : &files.picture_);
+      changed += aSheets.write(batch[aIndex], files);
     });
     std::string rows;
     for (size_t i = 0; i < batch.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "archive/report/event_files.h"
 #include "archive/report/report_catalog.h"
 #include "archive/report/report_site.h"
 
@@ -21,11 +22,17 @@ class event_sheet {
   event_sheet(int aRootFd, const report_site& aSite, std::string aMadeAt)
       : rootFd_(aRootFd), site_(aSite), madeAt_(std::move(aMadeAt)) {}
 
-  // Writes the sheet of aEvent and returns how many of its files no
-  // longer match their digest, are missing or cannot be read, each shown
-  // so; a record that cannot be read is said to be so. Throws file_error
-  // (logged) when the sheet cannot be written. Thread-safe.
-  uint64_t write(const report_event& aEvent) const;
+  // The files of aEvent, checked, with the bytes of its picture (the one
+  // its thumbnail is made of). Thread-safe.
+  event_files check(const report_event& aEvent) const {
+    return EventFiles__Check(rootFd_, aEvent.dir_, aEvent.picture_);
+  }
+
+  // Writes the sheet of aEvent, whose files are aFiles, and returns how
+  // many of them no longer match their digest, are missing or cannot be
+  // read, each shown so; a record that cannot be read is said to be so. Throws
+  // file_error (logged) when the sheet cannot be written. Thread-safe.
+  uint64_t write(const report_event& aEvent, const event_files& aFiles) const;
 
  private:
   int rootFd_;

@@ -22,26 +22,30 @@ constexpr size_t kMaxPicture = size_t{256} << 20;
 
 }  // namespace
 
-std::string report_thumbs::path(const report_event& aEvent) {
+std::string report_thumbs::path(const report_event& aEvent,
+                                const std::string* aPicture) {
   const std::string name = aEvent.dir_ + ".jpg";
   const std::string path = "thumbs/" + ReportUrl__Segment(aEvent.dir_) + ".jpg";
   if (site_.has(report_folder::kThumbs, name)) return path;
   std::string problem = "no picture";
-  if (!aEvent.picture_.empty()) {
-    std::string picture;
-    std::string thumbnail;
+  std::string picture;
+  if (aPicture == nullptr && !aEvent.picture_.empty()) {
     const dir_up_t dir =
         EventDirs__Open(rootFd_, aEvent.dir_.c_str(), O_NOFOLLOW);
     if (!dir || !Wim::FileRead__Whole(dirfd(dir.get()), aEvent.picture_,
                                       kMaxPicture, &picture)) {
       problem = strerror(errno);
-    } else if (Thumbnail__Make(picture.data(), picture.size(), kThumbWidth,
-                               &thumbnail, &problem)) {
-      site_.file(report_folder::kThumbs, name, thumbnail.data(),
-                 thumbnail.size());
-      ++made_;
-      return path;
     }
+    aPicture = &picture;
+  }
+  std::string thumbnail;
+  if (aPicture != nullptr && !aPicture->empty() &&
+      Thumbnail__Make(aPicture->data(), aPicture->size(), kThumbWidth,
+                      &thumbnail, &problem)) {
+    site_.file(report_folder::kThumbs, name, thumbnail.data(),
+               thumbnail.size());
+    ++made_;
+    return path;
   }
   LOG_WRITE(LOG_WARNING, "fail: thumbnail <%s/%s> (%s)", aEvent.dir_.c_str(),
             aEvent.picture_.c_str(), problem.c_str());

@@ -28,11 +28,13 @@ class report_thumbs {
       : rootFd_(aRootFd), site_(aSite) {}
 
   // The path, from the report's top, of the picture that stands for
-  // aEvent: its thumbnail, made now when it has none yet, or the
+  // aEvent: its thumbnail, made now when it has none yet from aPicture
+  // (the bytes of aEvent.picture_, read here when null), or the
   // placeholder when it has no picture that can be decoded ("fail:
   // thumbnail <path> (reason)" logged at level 2). Throws file_error
   // (logged) when a thumbnail cannot be written. Thread-safe.
-  std::string path(const report_event& aEvent);
+  std::string path(const report_event& aEvent,
+                   const std::string* aPicture = nullptr);
 
   // How many thumbnails were made, and how many pictures could not be.
   uint64_t made() const { return made_; }
