@@ -1,6 +1,7 @@
 #include "archive/report/record_fields.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/text_format.h>
 #include <google/protobuf/timestamp.pb.h>
 #include <google/protobuf/util/time_util.h>
 
@@ -49,41 +50,10 @@ void _T_value(const std::string& aName, const Message& aMessage,
         value = std::to_string(value.size()) + " bytes";
       }
       break;
-    case FieldDescriptor::CPPTYPE_BOOL:
-      value = (item ? r->GetRepeatedBool(aMessage, aField, aIndex)
-                    : r->GetBool(aMessage, aField))
-                  ? "true"
-                  : "false";
-      break;
-    case FieldDescriptor::CPPTYPE_INT32:
-      value =
-          std::to_string(item ? r->GetRepeatedInt32(aMessage, aField, aIndex)
-                              : r->GetInt32(aMessage, aField));
-      break;
-    case FieldDescriptor::CPPTYPE_INT64:
-      value =
-          std::to_string(item ? r->GetRepeatedInt64(aMessage, aField, aIndex)
-                              : r->GetInt64(aMessage, aField));
-      break;
-    case FieldDescriptor::CPPTYPE_UINT32:
-      value =
-          std::to_string(item ? r->GetRepeatedUInt32(aMessage, aField, aIndex)
-                              : r->GetUInt32(aMessage, aField));
-      break;
-    case FieldDescriptor::CPPTYPE_UINT64:
-      value =
-          std::to_string(item ? r->GetRepeatedUInt64(aMessage, aField, aIndex)
-                              : r->GetUInt64(aMessage, aField));
-      break;
-    case FieldDescriptor::CPPTYPE_DOUBLE:
-      value =
-          std::to_string(item ? r->GetRepeatedDouble(aMessage, aField, aIndex)
-                              : r->GetDouble(aMessage, aField));
-      break;
-    case FieldDescriptor::CPPTYPE_FLOAT:
-      value =
-          std::to_string(item ? r->GetRepeatedFloat(aMessage, aField, aIndex)
-                              : r->GetFloat(aMessage, aField));
+    default:
+      // A number or a truth value, as the text format writes it.
+      google::protobuf::TextFormat::PrintFieldValueToString(aMessage, aField,
+                                                            aIndex, &value);
       break;
   }
   aFields->emplace_back(aName, value);
