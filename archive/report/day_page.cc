@@ -1,7 +1,6 @@
 #include "archive/report/day_page.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "archive/report/event_table.h"
 #include "archive/report/report_charts.h"
@@ -64,10 +63,9 @@ std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents) {
   return names;
 }
 
-uint64_t DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
-                        int64_t aDay, int64_t aEvents, report_thumbs& aThumbs,
-                        const event_sheet& aSheets, const report_site& aSite,
-                        std::set<std::string>* aWritten) {
+void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
+                    int64_t aDay, int64_t aEvents, report_events& aMakers,
+                    const report_site& aSite, std::set<std::string>* aListed) {
   const int64_t from = std::max(aDay, aOptions.from_);
   const int64_t to = std::min(aDay + kDaySeconds - 1, aOptions.to_);
   const std::vector<std::string> names = DayPage__Names(aDay, aEvents);
@@ -76,23 +74,19 @@ uint64_t DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
   const std::string head = EventTable__Head();
   int64_t page = 1;
   int64_t listed = 0;
-  std::atomic<uint64_t> changed{0};
   std::vector<report_event> batch;
   // The thumbnails and sheets of the batch's events, on every core, then
   // the page that lists them.
   const auto publish = [&]() {
     std::vector<std::string> thumbs(batch.size());
     ReportParallel__Each(batch.size(), [&](size_t aIndex) {
-      const event_files files = aSheets.check(batch[aIndex]);
-      thumbs[aIndex] = aThumbs.path(
-          batch[aIndex], files.picture_.empty() ? nullptr : &files.picture_);
-      changed += aSheets.write(batch[aIndex], files);
+      thumbs[aIndex] = aMakers.make(batch[aIndex]);
     });
     std::string rows;
     for (size_t i = 0; i < batch.size(); ++i) {
       rows += EventTable__Row(batch[i], thumbs[i],
                               {aOptions.max_gvw_, "../", false, true});
-      aWritten->insert(batch[i].dir_);
+      aListed->insert(batch[i].dir_);
     }
     data view;
     view.set("paged", data(pages > 1));
@@ -117,7 +111,6 @@ uint64_t DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
     if (listed % kDayPageRows == 0 && page < pages) publish();
   });
   publish();
-  return changed;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

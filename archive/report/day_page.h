@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "archive/catalog/catalog_db.h"
-#include "archive/report/event_sheet.h"
+#include "archive/report/report_events.h"
 #include "archive/report/report_options.h"
-#include "archive/report/report_thumbs.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -29,13 +28,12 @@ std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents);
 
 // Writes the pages of the day aDay, which has aEvents events among those
 // that aOptions selects from aDb, with the thumbnails and the sheets of
-// its events, adding their directories to *aWritten. Returns how many of
-// their files no longer match their digests. Throws file_error or
-// internal_error (logged) when a page cannot be made.
-uint64_t DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
-                        int64_t aDay, int64_t aEvents, report_thumbs& aThumbs,
-                        const event_sheet& aSheets, const report_site& aSite,
-                        std::set<std::string>* aWritten);
+// its events that are due (aEvents makes them), adding the events'
+// directories to *aListed. Throws file_error or internal_error (logged)
+// when a page cannot be made.
+void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
+                    int64_t aDay, int64_t aEvents, report_events& aMakers,
+                    const report_site& aSite, std::set<std::string>* aListed);
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

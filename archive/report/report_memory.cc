@@ -11,31 +11,35 @@ const char kReportMemoryName[] = ".days";
 namespace {
 
 // The first line of the file.
-const char kHeader[] = "orvim-archive report days 1";
+const char kHeader[] = "orvim-archive report days 2";
 
 // The largest file read: about 100 bytes a day.
 constexpr size_t kMaxSize = size_t{64} << 20;
 
 }  // namespace
 
-day_fingerprints ReportMemory__Read(int aReportFd) {
-  day_fingerprints days;
+report_memory ReportMemory__Read(int aReportFd) {
   std::string text;
   if (!Wim::FileRead__Whole(aReportFd, kReportMemoryName, kMaxSize, &text)) {
-    return days;
+    return {};
   }
   std::istringstream lines(text);
   std::string line;
-  if (!std::getline(lines, line) || line != kHeader) return days;
+  report_memory memory;
+  if (!std::getline(lines, line) || line != kHeader ||
+      !(lines >> memory.last_id_)) {
+    return {};
+  }
   int64_t day = 0;
   std::string fingerprint;
-  while (lines >> day >> fingerprint) days[day] = fingerprint;
-  return days;
+  while (lines >> day >> fingerprint) memory.days_[day] = fingerprint;
+  return memory;
 }
 
-std::string ReportMemory__Text(const day_fingerprints& aDays) {
-  std::string text = std::string(kHeader) + "\n";
-  for (const auto& [day, fingerprint] : aDays) {
+std::string ReportMemory__Text(const report_memory& aMemory) {
+  std::string text =
+      std::string(kHeader) + "\n" + std::to_string(aMemory.last_id_) + "\n";
+  for (const auto& [day, fingerprint] : aMemory.days_) {
     text += std::to_string(day) + " " + fingerprint + "\n";
   }
   return text;

@@ -1,5 +1,6 @@
 #include "archive/report/report_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -64,6 +65,50 @@ void _T_forget_pages(const report_site& aSite,
   }
 }
 
+// Writes the pages of the days of aDays that changed since the run that
+// left aBefore, or that have no page, with the sheets and thumbnails that
+// aEvents finds due; forgets the pages, sheets and thumbnails of what is
+// gone. Returns what the next run needs.
+report_memory _T_write_days(const catalog_db& aDb,
+                            const report_options& aOptions,
+                            const std::vector<report_day>& aDays,
+                            const report_memory& aBefore,
+                            report_events& aEvents, const report_site& aSite,
+                            report_counts* aCounts) {
+  report_memory after;
+  after.last_id_ = aBefore.last_id_;
+  // The days written, and those gone since: their events' files that no
+  // day lists any more are forgotten.
+  std::set<int64_t> rewritten;
+  for (const auto& [day, fingerprint] : aBefore.days_) rewritten.insert(day);
+  std::set<std::string> pages;
+  std::set<std::string> listed;
+  const std::string options = _T_options(aOptions);
+  for (const report_day& day : aDays) {
+    const std::string fingerprint = options + "/" + day.fingerprint_;
+    const std::vector<std::string> names =
+        DayPage__Names(day.day_, day.events_);
+    pages.insert(names.begin(), names.end());
+    after.days_[day.day_] = fingerprint;
+    after.last_id_ = std::max(after.last_id_, day.last_id_);
+    const auto known = aBefore.days_.find(day.day_);
+    if (known != aBefore.days_.end() && known->second == fingerprint &&
+        aSite.has(report_folder::kDays, names[0])) {
+      rewritten.erase(day.day_);
+      continue;
+    }
+    rewritten.insert(day.day_);
+    DayPage__Write(aDb, aOptions, day.day_, day.events_, aEvents, aSite,
+                   &listed);
+    ++aCounts->written_;
+    aCounts->events_ += day.events_;
+  }
+  _T_forget_pages(aSite, pages);
+  _T_forget(aSite, report_folder::kEvents, ".html", rewritten, listed);
+  _T_forget(aSite, report_folder::kThumbs, ".jpg", rewritten, listed);
+  return after;
+}
+
 }  // namespace
 
 bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
@@ -90,46 +135,22 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
 
   const std::vector<report_day> days =
       ReportCatalog__Days(db, aOptions.from_, aOptions.to_);
-  const day_fingerprints before = ReportMemory__Read(site.fd());
-  day_fingerprints after;
-  std::set<int64_t> rewritten;
-  for (const auto& [day, fingerprint] : before) rewritten.insert(day);
-  std::set<std::string> pages;
-  std::set<std::string> written;  // the events whose sheets were written
-  report_thumbs thumbs(aRootFd, site);
-  event_sheet sheets(aRootFd, site,
-                     ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"));
-  const std::string options = _T_options(aOptions);
-  for (const report_day& day : days) {
-    const std::string fingerprint = options + "/" + day.fingerprint_;
-    const std::vector<std::string> names =
-        DayPage__Names(day.day_, day.events_);
-    pages.insert(names.begin(), names.end());
-    after[day.day_] = fingerprint;
-    const auto known = before.find(day.day_);
-    if (known != before.end() && known->second == fingerprint &&
-        site.has(report_folder::kDays, names[0])) {
-      rewritten.erase(day.day_);
-      continue;
-    }
-    rewritten.insert(day.day_);
-    aCounts->changed_ += DayPage__Write(db, aOptions, day.day_, day.events_,
-                                        thumbs, sheets, site, &written);
-    ++aCounts->written_;
-    aCounts->events_ += day.events_;
-  }
-  _T_forget_pages(site, pages);
-  _T_forget(site, report_folder::kEvents, ".html", rewritten, written);
-  _T_forget(site, report_folder::kThumbs, ".jpg", rewritten, written);
-
+  const report_memory before = ReportMemory__Read(site.fd());
+  report_events events(aRootFd, site,
+                       ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"),
+                       before.last_id_);
+  const report_memory after =
+      _T_write_days(db, aOptions, days, before, events, site, aCounts);
   aCounts->days_ = static_cast<int64_t>(days.size());
-  aCounts->violations_ = ViolationsPage__Write(db, aOptions, thumbs, site);
+  aCounts->violations_ = ViolationsPage__Write(db, aOptions, events, site);
   IndexPage__Write({db, aOptions, days, state, aCounts->violations_}, site);
   const std::string memory = ReportMemory__Text(after);
   site.file(report_folder::kTop, kReportMemoryName, memory.data(),
             memory.size());
-  aCounts->thumbnails_ = thumbs.made();
-  aCounts->placeholders_ = thumbs.placeholders();
+  aCounts->sheets_ = events.sheets();
+  aCounts->changed_ = events.changed();
+  aCounts->thumbnails_ = events.thumbnails();
+  aCounts->placeholders_ = events.placeholders();
   LOG_WRITE(LOG_INFO,
             "done: report <%s/%s> (days:%lld, written:%lld, thumbnails:%llu)",
             aRootPath.c_str(), kReportDirName,
@@ -146,6 +167,7 @@ std::string ReportRun__Summary(const std::string& aRootPath,
   return "report: days:" + std::to_string(aCounts.days_) +
          " written:" + std::to_string(aCounts.written_) +
          " events:" + std::to_string(aCounts.events_) +
+         " sheets:" + std::to_string(aCounts.sheets_) +
          " violations:" + std::to_string(aCounts.violations_) +
          " thumbnails:" + std::to_string(aCounts.thumbnails_) +
          " placeholders:" + std::to_string(aCounts.placeholders_) +

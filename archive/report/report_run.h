@@ -17,10 +17,11 @@ struct report_counts {
   int64_t days_ = 0;           // days with events
   int64_t written_ = 0;        // days whose pages were written
   int64_t events_ = 0;         // events on the written days
+  uint64_t sheets_ = 0;        // sheets written: of new or changed events
   int64_t violations_ = 0;     // events listed as violations
   uint64_t thumbnails_ = 0;    // thumbnails made
   uint64_t placeholders_ = 0;  // pictures that could not be made one
-  uint64_t changed_ = 0;       // files that no longer match their digest
+  uint64_t changed_ = 0;       // files that no longer match, on those sheets
 };
 
 // Makes the report of the root aRootPath, open as aRootFd, with aOptions,

@@ -36,6 +36,10 @@ class report_thumbs {
   std::string path(const report_event& aEvent,
                    const std::string* aPicture = nullptr);
 
+  // The path of aEvent's thumbnail from the report's top, or of the
+  // placeholder when it has none. Makes nothing.
+  std::string existing(const report_event& aEvent) const;
+
   // How many thumbnails were made, and how many pictures could not be.
   uint64_t made() const { return made_; }
   uint64_t placeholders() const { return placeholders_; }

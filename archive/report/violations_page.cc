@@ -8,7 +8,7 @@ using kainjow::mustache::data;
 
 int64_t ViolationsPage__Write(const catalog_db& aDb,
                               const report_options& aOptions,
-                              report_thumbs& aThumbs,
+                              const report_events& aEvents,
                               const report_site& aSite) {
   std::string rows;
   int64_t count = 0;
@@ -16,7 +16,7 @@ int64_t ViolationsPage__Write(const catalog_db& aDb,
   ReportCatalog__Violations(aDb, aOptions.from_, aOptions.to_,
                             aOptions.max_gvw_, [&](report_event&& aEvent) {
                               rows += EventTable__Row(
-                                  aEvent, aThumbs.path(aEvent), shown);
+                                  aEvent, aEvents.picture(aEvent), shown);
                               ++count;
                             });
   data view;

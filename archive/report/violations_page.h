@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "archive/catalog/catalog_db.h"
+#include "archive/report/report_events.h"
 #include "archive/report/report_options.h"
-#include "archive/report/report_thumbs.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -16,7 +16,8 @@ namespace Ostrel::Support::Orvim::Archive {
 // file_error or internal_error (logged) when it cannot.
 int64_t ViolationsPage__Write(const catalog_db& aDb,
                               const report_options& aOptions,
-                              report_thumbs& aThumbs, const report_site& aSite);
+                              const report_events& aEvents,
+                              const report_site& aSite);
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

@@ -109,9 +109,10 @@ class ReportTest : public ArchiveTest {
 TEST_F(ReportTest, WritesEveryPageWholeEscapedAndInsideItsFolder) {
   SyncDays(0, 2);
   const tree_t before = ReadTree(root_);
-  EXPECT_EQ(Report(),
-            "report: days:3 written:3 events:8 violations:1 thumbnails:7 "
-            "placeholders:1 changed:0");
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:3 events:8 sheets:8 violations:1 thumbnails:7 "
+      "placeholders:1 changed:0");
   // Nothing is written beside the report.
   tree_t after = ReadTree(root_);
   for (auto it = after.begin(); it != after.end();) {
@@ -174,9 +175,10 @@ TEST_F(ReportTest, WritesEveryPageWholeEscapedAndInsideItsFolder) {
 
 TEST_F(ReportTest, WritesAgainOnlyTheDaysWhoseEventsChanged) {
   SyncDays(0, 1);
-  EXPECT_EQ(Report(),
-            "report: days:2 written:2 events:7 violations:1 thumbnails:6 "
-            "placeholders:1 changed:0");
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:2 events:7 sheets:7 violations:1 thumbnails:6 "
+      "placeholders:1 changed:0");
   const std::string day0 = report_ + "/days/2025-12-14.html";
   const std::string sheet0 =
       report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
@@ -187,21 +189,51 @@ TEST_F(ReportTest, WritesAgainOnlyTheDaysWhoseEventsChanged) {
   const ino_t thumb0Inode = Inode(thumb0);
   const ino_t indexInode = Inode(report_ + "/index.html");
 
-  EXPECT_EQ(Report(),
-            "report: days:2 written:0 events:0 violations:1 thumbnails:0 "
-            "placeholders:0 changed:0");
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:0 events:0 sheets:0 violations:1 thumbnails:0 "
+      "placeholders:0 changed:0");
   EXPECT_NE(Inode(report_ + "/index.html"), indexInode);
 
   SyncDays(2, 2);
-  EXPECT_EQ(Report(),
-            "report: days:3 written:1 events:1 violations:1 thumbnails:1 "
-            "placeholders:0 changed:0");
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:1 events:1 sheets:1 violations:1 thumbnails:1 "
+      "placeholders:0 changed:0");
   EXPECT_EQ(Inode(day0), day0Inode);
   EXPECT_EQ(Inode(sheet0), sheet0Inode);
   EXPECT_EQ(Inode(thumb0), thumb0Inode);
   EXPECT_TRUE(Exists(report_ + "/days/2025-12-16.html"));
   EXPECT_NE(Page("index.html").find("href=\"days/2025-12-16.html\""),
             std::string::npos);
+}
+
+TEST_F(ReportTest, WritesTheSheetsOfNewAndRewrittenEventsOnly) {
+  // The first day up to its third event, then the rest of it.
+  ASSERT_EQ(Run({"sync", std::to_string(kDay0), std::to_string(kDay0 + 10800)})
+                .status,
+            0);
+  EXPECT_EQ(Report(),
+            "report: days:1 written:1 events:3 sheets:3 violations:1 "
+            "thumbnails:3 placeholders:0 changed:0");
+  const std::string sheet1 =
+      report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
+  const ino_t sheet1Inode = Inode(sheet1);
+  SyncDays(0, 0);
+  EXPECT_EQ(Report(),
+            "report: days:1 written:1 events:5 sheets:2 violations:1 "
+            "thumbnails:1 placeholders:1 changed:0");
+  EXPECT_EQ(Inode(sheet1), sheet1Inode);
+  // A refresh writes every event of the window again: new catalog rows,
+  // new sheets. The thumbnails stay.
+  ASSERT_EQ(Run({"sync", std::to_string(kDay0),
+                 std::to_string(kDay0 + kDay - 1), "refresh=1"})
+                .status,
+            0);
+  EXPECT_EQ(Report(),
+            "report: days:1 written:1 events:5 sheets:5 violations:1 "
+            "thumbnails:0 placeholders:1 changed:0");
+  EXPECT_NE(Inode(sheet1), sheet1Inode);
 }
 
 TEST_F(ReportTest, ASheetShowsTheFileThatChangedAfterTheSync) {
@@ -212,9 +244,10 @@ TEST_F(ReportTest, ASheetShowsTheFileThatChangedAfterTheSync) {
   bytes[bytes.size() / 2] ^= 1;
   ASSERT_TRUE(WriteFile(root_ + "/" + dir + "/" + changed, bytes));
 
-  EXPECT_EQ(Report(),
-            "report: days:1 written:1 events:5 violations:1 thumbnails:4 "
-            "placeholders:1 changed:1");
+  EXPECT_EQ(
+      Report(),
+      "report: days:1 written:1 events:5 sheets:5 violations:1 thumbnails:4 "
+      "placeholders:1 changed:1");
   const std::string sheet = Page("events/" + dir + ".html");
   const std::regex row("<tr data-file=\"([^\"]*)\" data-match=\"([a-z]*)\"");
   std::vector<std::string> matches;
@@ -232,10 +265,11 @@ TEST_F(ReportTest, ASheetShowsTheFileThatChangedAfterTheSync) {
 
 TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
   SyncDays(0, 2);
-  EXPECT_EQ(Report({std::to_string(kDay0 + kDay),
-                    std::to_string(kDay0 + 3 * kDay - 1), "max-gvw=10500"}),
-            "report: days:2 written:2 events:3 violations:2 thumbnails:3 "
-            "placeholders:0 changed:0");
+  EXPECT_EQ(
+      Report({std::to_string(kDay0 + kDay),
+              std::to_string(kDay0 + 3 * kDay - 1), "max-gvw=10500"}),
+      "report: days:2 written:2 events:3 sheets:3 violations:2 thumbnails:3 "
+      "placeholders:0 changed:0");
   EXPECT_EQ(ListDirectory(report_ + "/days"),
             (std::vector<std::string>{"2025-12-15.html", "2025-12-16.html"}));
   const std::string violations = Page("violations.html");
@@ -247,18 +281,20 @@ TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
             std::string::npos);
 
   // The whole archive again: the first day comes back, the others stay.
-  EXPECT_EQ(Report(),
-            "report: days:3 written:3 events:8 violations:1 thumbnails:4 "
-            "placeholders:1 changed:0");
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:3 events:8 sheets:5 violations:1 thumbnails:4 "
+      "placeholders:1 changed:0");
 }
 
 TEST_F(ReportTest, APruneTakesItsEventsOutOfTheReport) {
   SyncDays(0, 1);
   Report();
   ASSERT_EQ(Run({"prune", "older-than=1"}).status, 0);
-  EXPECT_EQ(Report(),
-            "report: days:0 written:0 events:0 violations:0 thumbnails:0 "
-            "placeholders:0 changed:0");
+  EXPECT_EQ(
+      Report(),
+      "report: days:0 written:0 events:0 sheets:0 violations:0 thumbnails:0 "
+      "placeholders:0 changed:0");
   EXPECT_EQ(ListDirectory(report_ + "/days"), std::vector<std::string>{});
   EXPECT_EQ(ListDirectory(report_ + "/events"), std::vector<std::string>{});
   EXPECT_EQ(ListDirectory(report_ + "/thumbs"), std::vector<std::string>{});

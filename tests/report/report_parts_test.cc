@@ -110,12 +110,12 @@ TEST(ReportCharts, SpeedBandsAndTheirMark) {
   EXPECT_DOUBLE_EQ(*block.drawing_.mark_, 3.0);
 }
 
-TEST(ReportMemory, KeepsTheFingerprintsOfItsOwnFileOnly) {
-  const day_fingerprints days = {{1765670400, "a/b:1:2"},
-                                 {1765756800, "c/d:3:4"}};
-  const std::string text = ReportMemory__Text(days);
-  EXPECT_EQ(text,
-            "orvim-archive report days 1\n1765670400 a/b:1:2\n"
+TEST(ReportMemory, WritesTheLastIdThenADayALine) {
+  report_memory memory;
+  memory.last_id_ = 42;
+  memory.days_ = {{1765670400, "a/b:1:2"}, {1765756800, "c/d:3:4"}};
+  EXPECT_EQ(ReportMemory__Text(memory),
+            "orvim-archive report days 2\n42\n1765670400 a/b:1:2\n"
             "1765756800 c/d:3:4\n");
 }
 

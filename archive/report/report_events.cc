@@ -1,0 +1,18 @@
+#include "archive/report/report_events.h"
+
+namespace Ostrel::Support::Orvim::Archive {
+
+std::string report_events::make(const report_event& aEvent) {
+  if (aEvent.id_ <= since_ &&
+      site_.has(report_folder::kEvents, aEvent.dir_ + ".html")) {
+    return thumbs_.existing(aEvent);
+  }
+  const event_files files = sheets_.check(aEvent);
+  const std::string picture =
+      thumbs_.path(aEvent, files.picture_.empty() ? nullptr : &files.picture_);
+  changed_ += sheets_.write(aEvent, files);
+  ++sheets_made_;
+  return picture;
+}
+
+}  // namespace Ostrel::Support::Orvim::Archive
