@@ -22,6 +22,7 @@ import {readFixture} from './fixture.mjs';
 import {checkHostilePlates} from './hostile_checks.mjs';
 import {checkPages} from './page_checks.mjs';
 import {checkPrinting} from './print_checks.mjs';
+import {checkTableScript} from './script_checks.mjs';
 import {takeScreenshots} from './screenshots.mjs';
 import {surveyReport} from './survey.mjs';
 import {Tally} from './tally.mjs';
@@ -64,6 +65,9 @@ try {
   await checkAccessibility(tally, browser, reportDir,
       closeUp.map((page) => page.name));
   await takeScreenshots(tally, browser, reportDir, closeUp, args.out);
+  const changedRow = events.find((row) => row.dir === changedDir);
+  await checkTableScript(tally, browser, reportDir, closeUp[1].name,
+      changedRow.vrp);
   // The sheet looked at closely and those of every event with a violation,
   // which have the longest records.
   const violating = events.filter((row) => row.violations !== '[]')
