@@ -1,5 +1,7 @@
 #include "archive/report/report_parallel.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -11,8 +13,14 @@ namespace Ostrel::Support::Orvim::Archive {
 
 void ReportParallel__Each(size_t aCount,
                           const std::function<void(size_t)>& aWork) {
+  // Twice as many threads as cores: a thread that waits for a file to be
+  // read from the disk leaves its core to another.
   const size_t threads = std::min<size_t>(
-      {aCount, std::max(1u, std::thread::hardware_concurrency()), 8});
+      {aCount, 2 * std::max(1u, std::thread::hardware_concurrency()), 8});
+  // The program keeps one heap for all its threads (src/memory_policy.h);
+  // the workers allocate much (pages, sheets, records) and would wait on
+  // one another for it. A heap per worker lets them run side by side.
+  mallopt(M_ARENA_MAX, static_cast<int>(threads));
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   std::exception_ptr first;

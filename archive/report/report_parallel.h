@@ -9,10 +9,11 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// Calls aWork(i) for every i in [0, aCount), on as many threads as the
-// machine has cores (at most 8), and returns when every call has. When a
+// Calls aWork(i) for every i in [0, aCount), on twice as many threads as
+// the machine has cores (at most 8), and returns when every call has. When a
 // call throws, no further call starts and the first exception is thrown
-// here once the others have returned.
+// here once the others have returned. Lets the process have as many heaps
+// as threads from then on.
 void ReportParallel__Each(size_t aCount,
                           const std::function<void(size_t)>& aWork);
 
