@@ -23,19 +23,30 @@
 #  f. the records of 100,000 events (no pictures, synced into a root of
 #     their own with the flushes skipped as in e.): "catalog" rebuilding
 #     their catalog, and one question answered the hand-written way (jq
-#     over every record.json) and by "events", side by side.
+#     over every record.json) and by "events", side by side;
+#  g. "report" over 100,000 generated events of ten days, pictures at the
+#     simulator's own size (about 13 KB each), synced into a root of their
+#     own with the flushes skipped as in e., but for the last five minutes:
+#     the first report (wall and CPU time, peak RSS, thumbnails per second
+#     of the whole run, and the report's disk use per event); then a sync
+#     of those five minutes and the report after it, which rewrites one
+#     day. The report's own flushes are not skipped. The setup writes
+#     8 GB of pictures and takes as long as the simulator needs to make
+#     them (some 15 to 30 minutes on 2 cores).
 # Prints one line per measurement and a summary line per part. It measures
 # and asserts nothing; single runs on a loaded machine spread widely, so the
 # load is printed first.
-# Usage: scripts/bench-archive.sh [build-dir] [sync|catalog|flush|records]...
-#   sync runs a to c only, catalog d, flush e, records f; all by default.
+# Usage: scripts/bench-archive.sh [build-dir]
+#          [sync|catalog|flush|records|report]...
+#   sync runs a to c only, catalog d, flush e, records f, report g; all by
+#   default.
 #   ORVIM_ARCHIVE names another orvim-archive to measure (default: the
 #   build's). ORVIM_BENCH_EVENTS changes the catalog's size.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 parts=${*:2}
-parts=${parts:-sync catalog flush records}
+parts=${parts:-sync catalog flush records report}
 archive=${ORVIM_ARCHIVE:-$build/archive/orvim-archive}
 sim=$build/tools/station-sim/orvim-station-sim
 fill=$build/tools/catalog-fill/catalog-fill
@@ -81,6 +92,12 @@ stop_sim() {
   kill "$sim_pid" 2>/dev/null || true
   wait "$sim_pid" 2>/dev/null || true
   sim_pid=
+}
+
+# Builds the library that turns flushes into no-ops, if it is missing.
+need_skip_syncs() {
+  [ -f "$skip_syncs" ] ||
+    cmake --build "$build" --target orvim_skip_syncs >/dev/null
 }
 
 # Unmounts the file system of e., if it is mounted.
@@ -233,8 +250,7 @@ fi
 cost=skipped
 if [[ " $parts " == *" flush "* ]] && [ "$(id -u)" = 0 ] &&
   command -v mkfs.ext4 >/dev/null; then
-  [ -f "$skip_syncs" ] ||
-    cmake --build "$build" --target orvim_skip_syncs >/dev/null
+  need_skip_syncs
   truncate -s 1G "$work/ext4.img"
   mkfs.ext4 -q -F "$work/ext4.img"
   mkdir "$work/ext4"
@@ -268,8 +284,7 @@ fi
 # f. The records of 100,000 events: the catalog made again from them, and a
 # question answered by jq over them and by the catalog.
 if [[ " $parts " == *" records "* ]]; then
-  [ -f "$skip_syncs" ] ||
-    cmake --build "$build" --target orvim_skip_syncs >/dev/null
+  need_skip_syncs
   count=100000
   [ -f "$work/small-$count.json" ] || scenario_small $count
   start_sim --scenario "$work/small-$count.json"
@@ -301,4 +316,57 @@ if [[ " $parts " == *" records "* ]]; then
     "orvim-archive events $events_seconds s (both found event $by_events)"
   echo "bench-archive: catalog rebuild $(echo "$count $seconds" |
     awk '{ printf "%.0f", $1 / $2 }') events/s (target >= 20000)"
+fi
+
+# g. The report of 100,000 events over ten days: the first one, then the one
+# after a sync of the five minutes left out.
+if [[ " $parts " == *" report "* ]]; then
+  need_skip_syncs
+  count=100000
+  end=$((start + 10 * 86400))
+  start_sim --generate $count --seed 3 --window "$start:$end"
+  LD_PRELOAD=$skip_syncs archive_sync "$work/report" "$start" $((end - 301)) \
+    parallel=8
+  events=$seen
+  echo "report setup: $events events synced in $wall s (flushes skipped)," \
+    "$(du -sh "$work/report" | cut -f1) in the tree"
+
+  # Runs "orvim-archive report" over the root of g.; it must end with status
+  # 0. Sets wall and cpu (seconds, user and system), rss (peak KiB),
+  # thumbnails (made) and summary (its first line).
+  report_run() {
+    local status=0
+    ROOT_DIR=$work/report /usr/bin/time -f "%e %U %S %M" -o "$work/time" \
+      "$archive" report >"$work/out" || status=$?
+    [ "$status" -eq 0 ] || {
+      echo "bench-archive: report: status $status: $(tail -n 1 "$work/out")"
+      exit 1
+    }
+    read -r wall cpu rss < <(awk \
+      '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$work/time")
+    summary=$(head -n 1 "$work/out")
+    thumbnails=$(echo "$summary" | sed -n 's/.* thumbnails:\([0-9]*\) .*/\1/p')
+  }
+  report_run
+  first=$wall
+  rate=$(echo "$thumbnails $wall" | awk '{ printf "%.0f", $1 / $2 }')
+  bytes=$(du -s --block-size=1 "$work/report/report" | cut -f1)
+  per_event=$(echo "$bytes $events" | awk '{ printf "%.0f", $1 / $2 }')
+  echo "first report of $events events: $wall s (cpu $cpu s), peak RSS" \
+    "$(awk -v k="$rss" 'BEGIN { printf "%.1f", k / 1024 }') MiB," \
+    "$rate thumbnails/s, $((bytes / 1048576)) MiB on disk" \
+    "($per_event bytes/event); $summary"
+
+  LD_PRELOAD=$skip_syncs archive_sync "$work/report" $((end - 300)) \
+    $((end - 1))
+  [ "$seen" -gt 0 ] || {
+    echo "bench-archive: the simulator has no event in the last five minutes"
+    exit 1
+  }
+  stop_sim
+  report_run
+  echo "report after a sync of $seen more events: $wall s (cpu $cpu s);" \
+    "$summary"
+  echo "bench-archive: report first $first s (target <= 60), thumbnails" \
+    "$rate/s, incremental $wall s (target <= 2), size $per_event bytes/event"
 fi

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# The main job: sets up and builds, starts the station simulator on a free
-# loopback port, runs get-info, exports the events of the last hour with
-# load-events, lists the images of one exported event with load-images,
-# shows the exported tree; then keeps an archive of the station with
-# orvim-archive: a sync of the last two hours, the same sync again (every
-# event skipped), verify, and sha256sum -c in one archived event; shows the
-# logs and stops the simulator.
+# The main job: sets up and builds the three programs (not the tests),
+# starts the station simulator on a free loopback port, runs get-info,
+# exports the events of the last hour with load-events, lists the images of
+# one exported event with load-images, shows the exported tree; then keeps
+# an archive of the station with orvim-archive: a sync of the last two
+# hours, the same sync again (every event skipped), verify, sha256sum -c in
+# one archived event, and report, the archive's static web site; shows
+# where the logs are and, last, the report's index.html to open, and stops
+# the simulator.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$build"
+"$root/scripts/build.sh" "$build" --target orvim-cli --target orvim-archive \
+  --target orvim-station-sim --target orvim_bin
 
 cli=$build/src/orvim-cli
 archive=$build/archive/orvim-archive
@@ -74,7 +77,9 @@ if [ -n "$first" ]; then
   echo "\$ cd ${first#"$root/"} && sha256sum -c .sha256"
   (cd "$first" && sha256sum -c .sha256) || echo "(exit status $?)"
 fi
+run "$archive" report
 
 echo
 echo "logs: $demo/orvim-cli.log, $JOTRA_LOG_FILE"
 echo "requests the station received: $demo/requests.jsonl"
+echo "report: open file://$ROOT_DIR/report/index.html in a browser"
