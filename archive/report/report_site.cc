@@ -1,6 +1,5 @@
 #include "archive/report/report_site.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "archive/event_dirs.h"
 #include "archive/report/report_render.h"
 #include "log/log.h"
 
@@ -86,22 +86,17 @@ void report_site::remove(report_folder aFolder,
 
 std::vector<std::string> report_site::names(report_folder aFolder,
                                             const std::string& aSuffix) const {
+  std::vector<std::string> all;
+  const dir_up_t entries = EventDirs__Open(dir(aFolder).fd(), ".", 0);
+  if (!entries || !EventDirs__List(entries.get(), &all)) return {};
   std::vector<std::string> found;
-  const int fd = openat(dir(aFolder).fd(), ".", O_RDONLY | O_DIRECTORY);
-  DIR* entries = fd < 0 ? nullptr : fdopendir(fd);
-  if (entries == nullptr) {
-    if (fd >= 0) close(fd);
-    return found;
-  }
-  while (const dirent* entry = readdir(entries)) {
-    const std::string name = entry->d_name;
-    if (name.size() > aSuffix.size() && name[0] != '.' &&
+  for (std::string& name : all) {
+    if (name.size() > aSuffix.size() &&
         name.compare(name.size() - aSuffix.size(), aSuffix.size(), aSuffix) ==
             0) {
-      found.push_back(name);
+      found.push_back(std::move(name));
     }
   }
-  closedir(entries);
   return found;
 }
 

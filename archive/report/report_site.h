@@ -54,7 +54,8 @@ class report_site {
   // Removes the file aName of aFolder, when there is one.
   void remove(report_folder aFolder, const std::string& aName) const;
 
-  // The names of the files of aFolder ending in aSuffix.
+  // The names of the files of aFolder that end in aSuffix and do not begin
+  // with a dot, sorted byte-wise; none when it cannot be read.
   std::vector<std::string> names(report_folder aFolder,
                                  const std::string& aSuffix) const;
 
