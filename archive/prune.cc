@@ -144,14 +144,15 @@ bool _T_tree(const std::string& aRootPath, int aRootFd, int64_t aThrough,
 
 // Forgets in *aState the failed events at or before aThrough.
 void _T_forget_failed(ArchiveState* aState, int64_t aThrough) {
-  auto* failed = aState->mutable_failed_events();
-  failed->erase(std::remove_if(failed->begin(), failed->end(),
-                               [aThrough](const std::string& aDir) {
-                                 int64_t seconds = 0;
-                                 return EventDirs__Seconds(aDir, &seconds) &&
-                                        seconds <= aThrough;
-                               }),
-                failed->end());
+  auto* failed = aState->mutable_failures();
+  failed->erase(
+      std::remove_if(failed->begin(), failed->end(),
+                     [aThrough](const orvim::archive::FailedEvent& aFailure) {
+                       int64_t seconds = 0;
+                       return EventDirs__Seconds(aFailure.dir(), &seconds) &&
+                              seconds <= aThrough;
+                     }),
+      failed->end());
 }
 
 }  // namespace

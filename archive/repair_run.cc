@@ -103,8 +103,9 @@ bool repair_run::find(const ArchiveState& aState,
   damaged_events sink(&dirs);
   check_counts counts;
   const bool checked = TreeCheck__Run(root_, sink, &counts);
-  for (const std::string& dir : aState.failed_events()) {
+  for (const orvim::archive::FailedEvent& failure : aState.failures()) {
     // The state names a directory of the root only when it is an event's.
+    const std::string& dir = failure.dir();
     if (EventDirs__IsName(dir) && !EventExport__IsComplete(root_fd_, dir)) {
       dirs.insert(dir);
     }
@@ -175,13 +176,14 @@ bool repair_run::record(ArchiveState* aState, int64_t aStarted, bool aOk) {
   outcome.set_failed(report_.unrepaired_count());
   // repaired_ is in order: the events were repaired in order of their
   // names.
-  auto* failed = aState->mutable_failed_events();
-  failed->erase(std::remove_if(failed->begin(), failed->end(),
-                               [this](const std::string& aDir) {
-                                 return std::binary_search(
-                                     repaired_.begin(), repaired_.end(), aDir);
-                               }),
-                failed->end());
+  auto* failed = aState->mutable_failures();
+  failed->erase(
+      std::remove_if(failed->begin(), failed->end(),
+                     [this](const orvim::archive::FailedEvent& aFailure) {
+                       return std::binary_search(
+                           repaired_.begin(), repaired_.end(), aFailure.dir());
+                     }),
+      failed->end());
   *aState->mutable_last_run() = outcome;
   if (!aOk) *aState->mutable_last_failure() = outcome;
   if (aOk) *aState->mutable_last_success() = outcome;

@@ -43,9 +43,10 @@ void _T_state(const ArchiveState& aState, int aRootFd, StatusReport* aReport) {
   if (aState.has_pruned_through()) {
     aReport->set_pruned_through(aState.pruned_through());
   }
-  for (const std::string& dir : aState.failed_events()) {
+  for (const orvim::archive::FailedEvent& failure : aState.failures()) {
     // A name that is no event directory's is never looked up: it could
     // lead out of the root.
+    const std::string& dir = failure.dir();
     if (!EventDirs__IsName(dir) || !EventExport__IsComplete(aRootFd, dir)) {
       aReport->add_failed_events(dir);
     }

@@ -44,6 +44,11 @@ bool ArchiveState__Read(int aRootFd, const std::string& aRootPath,
               std::string(status.message()).c_str());
     return false;
   }
+  // Archives made before the failures had their details kept only names.
+  for (const std::string& dir : state.failed_events()) {
+    state.add_failures()->set_dir(dir);
+  }
+  state.clear_failed_events();
   *aState = std::move(state);
   *aFound = true;
   return true;

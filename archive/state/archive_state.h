@@ -18,7 +18,8 @@ extern const char kStateFileName[];
 // returns true; a root without a state file gives the empty state, with
 // *aFound false. Returns false after logging "fail: read <path> (reason)"
 // or "fail: json <path> (reason)" at level 1 when the file cannot be read or
-// is not a state: nothing is guessed.
+// is not a state: nothing is guessed. The failed events of an older state
+// (`failed_events`) are read into `failures`.
 bool ArchiveState__Read(int aRootFd, const std::string& aRootPath,
                         orvim::archive::ArchiveState* aState, bool* aFound);
 

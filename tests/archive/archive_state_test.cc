@@ -45,7 +45,11 @@ TEST_F(ArchiveStateTest, WhatIsWrittenReadsBackAndNoFileIsTheEmptyState) {
   span->set_first(100);
   span->set_last(9223372036854775807);
   state.set_pruned_through(0);
-  state.add_failed_events("101_3");
+  orvim::archive::FailedEvent* failure = state.add_failures();
+  failure->set_dir("101_3");
+  failure->set_event_id(3);
+  failure->set_tries(2);
+  failure->set_reason("camera \"2\" offline");
   state.mutable_last_run()->set_ok(true);
   ArchiveState__Write(dir_.path(), state);
 
@@ -54,6 +58,19 @@ TEST_F(ArchiveStateTest, WhatIsWrittenReadsBackAndNoFileIsTheEmptyState) {
   EXPECT_TRUE(found);
   EXPECT_EQ(read.SerializeAsString(), state.SerializeAsString());
   EXPECT_TRUE(read.has_pruned_through());
+}
+
+TEST_F(ArchiveStateTest, AnOlderStatesFailedEventsAreReadAsFailures) {
+  ASSERT_TRUE(orvim_test::WriteFile(
+      dir_.path() + "/state.json", R"({"failed_events": ["101_3", "102_4"]})"));
+  orvim::archive::ArchiveState read;
+  bool found = false;
+  ASSERT_TRUE(Read(&read, &found));
+  EXPECT_EQ(read.failed_events_size(), 0);
+  ASSERT_EQ(read.failures_size(), 2);
+  EXPECT_EQ(read.failures(0).dir(), "101_3");
+  EXPECT_EQ(read.failures(1).dir(), "102_4");
+  EXPECT_EQ(read.failures(1).tries(), 0u);
 }
 
 TEST_F(ArchiveStateTest, WhatIsNotAStateIsRefused) {

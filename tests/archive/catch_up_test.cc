@@ -185,8 +185,8 @@ TEST_F(ArchiveTest, AWindowWithAFailedEventStaysAGapUntilTheEventIsComplete) {
   ASSERT_EQ(failed.coverage_size(), 2) << Spans(failed);
   EXPECT_LT(failed.coverage(0).last(), 101);
   EXPECT_GT(failed.coverage(1).first(), 101);
-  EXPECT_EQ(failed.failed_events_size(), 1);
-  EXPECT_EQ(failed.failed_events(0), "101_3");
+  ASSERT_EQ(failed.failures_size(), 1);
+  EXPECT_EQ(failed.failures(0).dir(), "101_3");
 
   // A catch-up asks for the gap again, and for the hour before the
   // coverage's end up to now; while the event fails, the gap stays.
@@ -202,7 +202,7 @@ TEST_F(ArchiveTest, AWindowWithAFailedEventStaysAGapUntilTheEventIsComplete) {
   const ArchiveState mended = ReadState(root_);
   EXPECT_EQ(mended.coverage_size(), 1) << Spans(mended);
   EXPECT_LE(mended.coverage(0).first(), 100);
-  EXPECT_EQ(mended.failed_events_size(), 0);
+  EXPECT_EQ(mended.failures_size(), 0);
   EXPECT_TRUE(Exists(root_ + "/101_3/.sha256"));
 }
 

@@ -130,9 +130,9 @@ TEST_F(PruneTest, TakesEveryEventThroughTheSecondFromTreeCatalogAndState) {
     span->set_first(first);
     span->set_last(last);
   }
-  state.add_failed_events(incomplete);
-  state.add_failed_events(Dir(through, 8));
-  state.add_failed_events(Dir(kTen, 9));
+  for (const std::string& dir : {incomplete, Dir(through, 8), Dir(kTen, 9)}) {
+    state.add_failures()->set_dir(dir);
+  }
   archive::prune_counts counts;
   ASSERT_TRUE(Prune(through, &state, &counts));
 
@@ -157,8 +157,8 @@ TEST_F(PruneTest, TakesEveryEventThroughTheSecondFromTreeCatalogAndState) {
   EXPECT_EQ(state.coverage(0).first(), through + 1);
   EXPECT_EQ(state.coverage(0).last(), kTen + 100);
   EXPECT_EQ(state.pruned_through(), through);
-  EXPECT_EQ(names_t(state.failed_events().begin(), state.failed_events().end()),
-            names_t{Dir(kTen, 9)});
+  ASSERT_EQ(state.failures_size(), 1);
+  EXPECT_EQ(state.failures(0).dir(), Dir(kTen, 9));
   EXPECT_EQ(state.station().name(), "West");
 
   // An earlier second prunes nothing more and leaves pruned_through.

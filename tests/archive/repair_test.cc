@@ -189,9 +189,8 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
             70);
 
   const orvim::archive::ArchiveState state = State();
-  EXPECT_EQ(std::vector<std::string>(state.failed_events().begin(),
-                                     state.failed_events().end()),
-            std::vector<std::string>{"../x"});
+  ASSERT_EQ(state.failures_size(), 1);
+  EXPECT_EQ(state.failures(0).dir(), "../x");
   EXPECT_EQ(state.last_run().command(), "repair");
   EXPECT_FALSE(state.last_run().ok());
   EXPECT_EQ(state.last_run().reason(), "gone 0101_2");
