@@ -19,17 +19,22 @@ void coverage_ledger::wait(uint64_t aId) {
   ++windows_.at(aId).waiting_;
 }
 
-void coverage_ledger::finish(uint64_t aId, bool aComplete) {
+void coverage_ledger::finish(uint64_t aId, int64_t aSecond, bool aComplete) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto at = windows_.find(aId);
   --at->second.waiting_;
-  if (!aComplete) at->second.failed_ = true;
+  if (!aComplete) at->second.failed_.insert(aSecond);
   settle(at);
+}
+
+void coverage_ledger::fail(uint64_t aId, int64_t aSecond) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  windows_.at(aId).failed_.insert(aSecond);
 }
 
 void coverage_ledger::fail(uint64_t aId) {
   std::lock_guard<std::mutex> lock(mutex_);
-  windows_.at(aId).failed_ = true;
+  windows_.at(aId).whole_failed_ = true;
 }
 
 void coverage_ledger::close(uint64_t aId) {
@@ -42,7 +47,19 @@ void coverage_ledger::close(uint64_t aId) {
 void coverage_ledger::settle(std::map<uint64_t, window_t>::iterator aAt) {
   const window_t& window = aAt->second;
   if (!window.closed_ || window.waiting_ != 0) return;
-  if (!window.failed_) complete_(window.window_);
+  if (!window.whole_failed_) {
+    // The seconds between the failed ones, in order. An event lies in its
+    // window, so every failed second does too.
+    int64_t from = window.window_.from_;
+    for (const int64_t failed : window.failed_) {
+      if (failed > from) complete_({from, failed - 1});
+      from = failed + 1;
+    }
+    if (window.failed_.empty() ||
+        *window.failed_.rbegin() < window.window_.to_) {
+      complete_({from, window.window_.to_});
+    }
+  }
   windows_.erase(aAt);
 }
 

@@ -154,7 +154,7 @@ TEST(StationBinding, TheRootsStationIsKnownByUuidOrByNameWithoutOne) {
   }
 }
 
-TEST(CoverageLedger, AWindowIsCompleteOnceItsLastEventIsAndNeverWithAFailure) {
+TEST(CoverageLedger, AWindowIsCompleteOnceItsLastEventIsBarItsFailedSeconds) {
   pairs_t complete;
   coverage_ledger ledger([&complete](const time_window& aWindow) {
     complete.emplace_back(aWindow.from_, aWindow.to_);
@@ -163,28 +163,74 @@ TEST(CoverageLedger, AWindowIsCompleteOnceItsLastEventIsAndNeverWithAFailure) {
   const uint64_t first = ledger.open({1, 10});
   ledger.wait(first);
   ledger.wait(first);
-  ledger.finish(first, true);
+  ledger.finish(first, 3, true);
   ledger.close(first);
   EXPECT_TRUE(complete.empty());
-  ledger.finish(first, true);
+  ledger.finish(first, 4, true);
   EXPECT_EQ(complete, (pairs_t{{1, 10}}));
 
   // Nothing to fetch: complete when closed.
   ledger.close(ledger.open({11, 20}));
   EXPECT_EQ(complete, (pairs_t{{1, 10}, {11, 20}}));
 
-  // One event failed, fetched or not, or one still waits: never complete.
-  const uint64_t failed = ledger.open({21, 30});
-  ledger.wait(failed);
-  ledger.finish(failed, false);
-  ledger.close(failed);
-  const uint64_t refused = ledger.open({31, 40});
-  ledger.fail(refused);
-  ledger.close(refused);
+  // One event still waits: nothing yet.
   const uint64_t waiting = ledger.open({41, 50});
   ledger.wait(waiting);
   ledger.close(waiting);
   EXPECT_EQ(complete, (pairs_t{{1, 10}, {11, 20}}));
+}
+
+TEST(CoverageLedger, AFailedEventLeavesOutItsOwnSecondOnly) {
+  const struct {
+    const char* what;
+    int64_t from, to;
+    std::vector<int64_t> fetched_failed, refused;  // seconds
+    pairs_t complete;
+  } cases[] = {
+      {"one in the middle", 21, 30, {25}, {}, {{21, 24}, {26, 30}}},
+      {"the first second", 21, 30, {21}, {}, {{22, 30}}},
+      {"the last second", 21, 30, {30}, {}, {{21, 29}}},
+      {"two in one second", 21, 30, {25, 25}, {}, {{21, 24}, {26, 30}}},
+      {"next to each other", 21, 30, {25}, {26}, {{21, 24}, {27, 30}}},
+      {"under one name, never fetched", 21, 30, {}, {23}, {{21, 22}, {24, 30}}},
+      {"every second", 5, 6, {5}, {6}, {}},
+      {"a window of one second", 7, 7, {7}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pairs_t complete;
+    coverage_ledger ledger([&complete](const time_window& aWindow) {
+      complete.emplace_back(aWindow.from_, aWindow.to_);
+    });
+    const uint64_t id = ledger.open({c.from, c.to});
+    for (const int64_t second : c.refused) ledger.fail(id, second);
+    for (size_t i = 0; i < c.fetched_failed.size(); ++i) ledger.wait(id);
+    // A complete event beside the failed ones changes nothing.
+    ledger.wait(id);
+    ledger.finish(id, c.from, true);
+    for (const int64_t second : c.fetched_failed) {
+      ledger.finish(id, second, false);
+    }
+    ledger.close(id);
+    EXPECT_EQ(complete, c.complete);
+  }
+}
+
+TEST(CoverageLedger, AWindowSeenOnlyInPartIsNeverComplete) {
+  pairs_t complete;
+  coverage_ledger ledger([&complete](const time_window& aWindow) {
+    complete.emplace_back(aWindow.from_, aWindow.to_);
+  });
+  // A filtered run's window, with and without events.
+  const uint64_t empty = ledger.open({31, 40});
+  ledger.fail(empty);
+  ledger.close(empty);
+  const uint64_t full = ledger.open({41, 50});
+  ledger.fail(full);
+  ledger.wait(full);
+  ledger.finish(full, 45, true);
+  ledger.close(full);
+  EXPECT_TRUE(complete.empty());
 }
 
 }  // namespace
