@@ -3,14 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "archive/acknowledge.h"
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
 #include "archive/catalog/event_query.h"
@@ -28,6 +31,7 @@
 #include "archive/signal_watch.h"
 #include "archive/state/archive_state.h"
 #include "archive/status/status_format.h"
+#include "archive/status/status_health.h"
 #include "archive/status_gather.h"
 #include "archive/sync_options.h"
 #include "archive/sync_plan.h"
@@ -158,26 +162,69 @@ bool _T_retain(const sync_options& aOptions, const std::string& aRootPath,
 }
 
 // Makes the report of the root aRootPath, open as aRootFd, with aOptions
-// and prints its lines; the response's status: 0, or 70 when it could not
-// be made (logged).
-int _T_report(const std::string& aRootPath, int aRootFd,
-              const report_options& aOptions) {
+// and prints its lines; the line that says why it could not be made
+// (logged), printed last, or an empty one when it was made.
+std::string _T_report(const std::string& aRootPath, int aRootFd,
+                      const report_options& aOptions) {
   const auto start = std::chrono::steady_clock::now();
   report_counts counts;
+  std::string stopped;
   try {
     if (!ReportRun__Make(aRootPath, aRootFd, aOptions,
                          static_cast<int64_t>(time(nullptr)), &counts)) {
-      _T_print("stopped: report cannot be made: see the log\n");
-      return 70;
+      stopped = "stopped: report cannot be made: see the log";
     }
   } catch (const file_error& e) {
-    _T_print("stopped: " + RunReason__Root(aRootPath, e.code()) + "\n");
-    return 70;
+    stopped = "stopped: " + RunReason__Root(aRootPath, e.code());
+  }
+  if (!stopped.empty()) {
+    _T_print(stopped + "\n");
+    return stopped;
   }
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
   _T_print(ReportRun__Summary(aRootPath, counts, seconds.count()));
-  return 0;
+  return "";
+}
+
+// Records in the state of aRoot, at aRootPath, that the run aRun, which
+// the state holds as its last, stopped at its report for aReason: a failed
+// run, and the last success it had before, aSuccess, back in its place.
+// The lock was let go for the report: it is taken again, waiting a while
+// for another run; one that ran since has the last word, and is left as it
+// is.
+void _T_record_report(const archive_root& aRoot, const std::string& aRootPath,
+                      root_lock* aLock, const orvim::archive::RunOutcome& aRun,
+                      const orvim::archive::RunOutcome& aSuccess,
+                      const std::string& aReason) {
+  if (aLock->wait(aRoot.fd(), aRootPath, 60) != root_lock::result::held) {
+    LOG_WRITE(LOG_ERROR, "fail: record <%s> (the report's failure: busy)",
+              aRootPath.c_str());
+    return;
+  }
+  orvim::archive::ArchiveState state;
+  bool found = false;
+  if (!ArchiveState__Read(aRoot.fd(), aRootPath, &state, &found) ||
+      state.last_run().started() != aRun.started() ||
+      state.last_run().command() != aRun.command()) {
+    return;
+  }
+  orvim::archive::RunOutcome failed = aRun;
+  failed.set_ok(false);
+  failed.set_finished(false);
+  failed.set_reason(aReason);
+  *state.mutable_last_run() = failed;
+  *state.mutable_last_failure() = failed;
+  if (aSuccess.command().empty()) {
+    state.clear_last_success();
+  } else {
+    *state.mutable_last_success() = aSuccess;
+  }
+  try {
+    ArchiveState__Write(aRootPath, state);
+  } catch (const generic_error&) {
+    // Logged where it was thrown.
+  }
 }
 
 // "sync": the request's first argument is the command's name.
@@ -208,7 +255,8 @@ cli_response _T_sync(const cli_request& aRequest) {
   // planned, so that nothing pruned is asked for again.
   const bool pruned = _T_retain(options, rootPath, root.fd(), now, &state);
   std::vector<time_window> windows = _T_windows(options, state, now);
-  sync_state kept(rootPath, std::move(state));
+  const orvim::archive::RunOutcome success = state.last_success();
+  sync_state kept(rootPath, std::move(state), "sync", now, windows.size());
   sync_run run(options, std::move(windows), rootPath, root.fd(), catalog, kept,
                target);
   // Before the RPC library starts any thread, so that all of them leave
@@ -217,10 +265,19 @@ cli_response _T_sync(const cli_request& aRequest) {
   const std::shared_ptr<grpc::Channel> channel =
       Wim::StationChannel__Create(target.c_str());
   int status = run.run(channel);
-  // After a run that fell short, its last line says why, and the archive
-  // changed little if at all: the report waits for a run that succeeds.
-  if (options.report_ && status == 0) {
-    status = _T_report(rootPath, root.fd(), report_options());
+  // A run that went through its work, failed events or not, changed the
+  // archive, and the report shows those events; after a run that stopped,
+  // its last line says why, and the report waits for a run that finishes.
+  // The report needs no lock of the root's: another run may start.
+  const orvim::archive::RunOutcome outcome = kept.current().last_run();
+  if (options.report_ && outcome.finished()) {
+    lock.release();
+    const std::string stopped =
+        _T_report(rootPath, root.fd(), report_options());
+    if (!stopped.empty()) {
+      _T_record_report(root, rootPath, &lock, outcome, success, stopped);
+      status = 70;
+    }
   }
   if (pruned) return cli_response(status, "", "");
   return cli_response::fail_internal("stopped: prune failed: see the log\n",
@@ -323,17 +380,20 @@ std::vector<std::string> _T_options(const cli_request& aRequest) {
 // without a station and without the root's lock; 0 when all is well.
 cli_response _T_status(const cli_request& aRequest) {
   status_format format;
+  int64_t maxAge = 0;
   std::string problem;
-  if (!StatusFormat__Parse(_T_options(aRequest), &format, &problem)) {
+  if (!StatusFormat__Parse(_T_options(aRequest), &format, &maxAge, &problem)) {
     LOG_WRITE(LOG_ERROR, "fail: parse <status> (%s)", problem.c_str());
     throw usage_error(problem);
   }
   const std::string rootPath = ArchiveEnv__RootDir();
-  const orvim::archive::StatusReport report = StatusGather__Read(rootPath);
+  const orvim::archive::StatusReport report =
+      StatusGather__Read(rootPath, static_cast<int64_t>(time(nullptr)), maxAge);
   _T_print(StatusFormat__Write(report, format));
-  LOG_WRITE(LOG_INFO, "done: status <%s> (healthy:%d, problems:%d)",
-            rootPath.c_str(), report.healthy(), report.problems_size());
-  return cli_response(report.healthy() ? 0 : 70, "", "");
+  LOG_WRITE(LOG_INFO, "done: status <%s> (health:%s, problems:%d)",
+            rootPath.c_str(), StatusHealth__Name(report.health()),
+            report.problems_size());
+  return cli_response(StatusHealth__ExitStatus(report.health()), "", "");
 }
 
 // "report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N]": the root's
@@ -352,7 +412,34 @@ cli_response _T_report_command(const cli_request& aRequest) {
   const std::string rootPath = ArchiveEnv__RootDir();
   archive_root root;
   if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
-  return cli_response(_T_report(rootPath, root.fd(), options), "", "");
+  return cli_response(_T_report(rootPath, root.fd(), options).empty() ? 0 : 70,
+                      "", "");
+}
+
+// "acknowledge <dir> reason=TEXT", under the root's lock, in a root that
+// exists.
+cli_response _T_acknowledge(const cli_request& aRequest) {
+  std::string dir, reason, problem;
+  if (!Acknowledge__Parse(_T_options(aRequest), &dir, &reason, &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <acknowledge> (%s)", problem.c_str());
+    throw usage_error(problem);
+  }
+  const std::string rootPath = ArchiveEnv__RootDir();
+  struct stat st;
+  if (stat(rootPath.c_str(), &st) != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: stat <%s> (%s)", rootPath.c_str(),
+              strerror(errno));
+    return cli_response::fail_internal("not failing: " + dir + "\n", "");
+  }
+  archive_root root;
+  if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
+  root_lock lock;
+  if (const auto refused = _T_lock(root, rootPath, &lock)) return *refused;
+  int status = 0;
+  const std::string line =
+      Acknowledge__Run(rootPath, root.fd(), dir, reason,
+                       static_cast<int64_t>(time(nullptr)), &status);
+  return cli_response(status, line + "\n", "");
 }
 
 // "prune older-than=DAYS", under the root's lock.
@@ -400,10 +487,12 @@ std::string archive_engine::usage() {
          " [order=time|gvw] [limit=N]" + format +
          "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
          " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n" +
-         "orvim-archive status [format=text|json|prometheus]\n" +
+         "orvim-archive status [format=text|json|prometheus] "
+         "[max-age=SECONDS]\n" +
          "orvim-archive prune older-than=DAYS\n" +
          "orvim-archive report [<min-ts> <max-ts> | last=SECONDS]"
-         " [max-gvw=N]\n";
+         " [max-gvw=N]\n" +
+         "orvim-archive acknowledge <dir> reason=TEXT\n";
 }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
@@ -413,7 +502,7 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
       {"verify", _T_verify},         {"events", _T_events},
       {"stats", _T_stats},           {"repair", _T_repair},
       {"status", _T_status},         {"prune", _T_prune},
-      {"report", _T_report_command},
+      {"report", _T_report_command}, {"acknowledge", _T_acknowledge},
   };
   try {
     const auto action = aRequest.args_.empty()

@@ -18,9 +18,10 @@
 #include "archive/image_answer.h"
 #include "archive/manifest.h"
 #include "archive/record/event_record.h"
+#include "archive/run_reason.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "log/log.h"
-#include "src/kelto/call_failure.h"
 #include "src/kelto/event_paths.h"
 #include "src/kelto/event_text.h"
 #include "src/kelto/file_failure.h"
@@ -127,30 +128,35 @@ event_export::event_export(grpc::Channel& aChannel, run_stop& aStop,
       slots_(aParallel) {}
 
 event_export::outcome event_export::add(const kelto::VehicleEvent& aEvent,
-                                        uint64_t* aBytes,
-                                        exported_event* aDone) const {
+                                        uint64_t* aBytes, exported_event* aDone,
+                                        std::string* aWhy) const {
   kelto::VehicleEventImageResponse images;
   outcome ended;
-  if (!turn(aEvent, &images, &ended)) return ended;
+  if (!turn(aEvent, &images, &ended, aWhy)) return ended;
   return store(aEvent, images, Wim::EventPaths__Dir(root_, aEvent), aBytes,
-               aDone);
+               aDone, aWhy);
 }
 
 event_export::outcome event_export::replace(const kelto::VehicleEvent& aEvent,
                                             uint64_t* aBytes,
-                                            exported_event* aDone) const {
+                                            exported_event* aDone,
+                                            std::string* aWhy) const {
   kelto::VehicleEventImageResponse images;
   outcome ended;
-  if (!turn(aEvent, &images, &ended)) return ended;
+  if (!turn(aEvent, &images, &ended, aWhy)) return ended;
   const std::string dirName = Wim::EventPaths__DirName(aEvent);
   // What an earlier attempt left in the staging directory goes first.
   EventSwap__Discard(root_, dirName);
   uint64_t bytes = 0;
   exported_event done;
-  const outcome stored = store(
-      aEvent, images, EventSwap__StagedPath(root_, dirName), &bytes, &done);
+  const outcome stored =
+      store(aEvent, images, EventSwap__StagedPath(root_, dirName), &bytes,
+            &done, aWhy);
   if (stored != outcome::exported) return stored;
-  if (!EventSwap__Publish(root_, dirName)) return outcome::failed;
+  if (!EventSwap__Publish(root_, dirName)) {
+    *aWhy = "something else stands in its directory's place";
+    return outcome::failed;
+  }
   *aDone = std::move(done);
   *aBytes += bytes;
   return outcome::exported;
@@ -158,7 +164,7 @@ event_export::outcome event_export::replace(const kelto::VehicleEvent& aEvent,
 
 bool event_export::turn(const kelto::VehicleEvent& aEvent,
                         kelto::VehicleEventImageResponse* aImages,
-                        outcome* aOutcome) const {
+                        outcome* aOutcome, std::string* aWhy) const {
   // The call's slot is given back before the event is written: writing
   // waits for the disk, while another call can be in flight.
   const held_slot slot(slots_);
@@ -166,7 +172,7 @@ bool event_export::turn(const kelto::VehicleEvent& aEvent,
     *aOutcome = outcome::dropped;
     return false;
   }
-  if (!fetch(aEvent, aImages)) {
+  if (!fetch(aEvent, aImages, aWhy)) {
     *aOutcome = outcome::failed;
     return false;
   }
@@ -174,7 +180,8 @@ bool event_export::turn(const kelto::VehicleEvent& aEvent,
 }
 
 bool event_export::fetch(const kelto::VehicleEvent& aEvent,
-                         kelto::VehicleEventImageResponse* aImages) const {
+                         kelto::VehicleEventImageResponse* aImages,
+                         std::string* aWhy) const {
   kelto::VehicleEventImageRequest request =
       Wim::ImageCall__Request(aEvent.event_id());
   request.set_timeout(deadline_);
@@ -186,14 +193,20 @@ bool event_export::fetch(const kelto::VehicleEvent& aEvent,
     const watched_call watched(stop_, &context);
     status = Wim::ImageCall__Load(channel_, &context, request, aImages);
   }
+  const std::string dirName = Wim::EventPaths__DirName(aEvent);
   if (!status.ok()) {
-    Wim::CallFailure__Log(__FILE__, __LINE__, __func__,
-                          "LoadVehicleEventImages", status);
+    *aWhy = RunReason__Failure("LoadVehicleEventImages", status);
+    LOG_WRITE(LOG_ERROR,
+              "fail: LoadVehicleEventImages <%s> (error-code:%d, "
+              "error-text:%s)",
+              dirName.c_str(), static_cast<int>(status.error_code()),
+              TextMaskControls(status.error_message()).c_str());
     return false;
   }
   const std::string problem = ImageAnswer__Problem(aEvent.event_id(), *aImages);
   if (!problem.empty()) {
-    LOG_WRITE(LOG_ERROR, "fail: %s", problem.c_str());
+    *aWhy = TextMaskControls(problem);
+    LOG_WRITE(LOG_ERROR, "fail: %s (dir:%s)", problem.c_str(), dirName.c_str());
     return false;
   }
   return true;
@@ -202,7 +215,7 @@ bool event_export::fetch(const kelto::VehicleEvent& aEvent,
 event_export::outcome event_export::store(
     const kelto::VehicleEvent& aEvent,
     const kelto::VehicleEventImageResponse& aImages, const std::string& aPath,
-    uint64_t* aBytes, exported_event* aDone) const {
+    uint64_t* aBytes, exported_event* aDone, std::string* aWhy) const {
   size_t bytes = 0;
   digests_t digests;
   std::vector<std::string> files;
@@ -220,7 +233,10 @@ event_export::outcome event_export::store(
   exported_event done;
   done.record_ = EventRecord__Make(aEvent, aImages, files, digests);
   std::string record;
-  if (!EventRecord__Compose(done.record_, &record)) return outcome::failed;
+  if (!EventRecord__Compose(done.record_, &record)) {
+    *aWhy = "its record cannot be written: see the log";
+    return outcome::failed;
+  }
 
   whole_file_dir dir;
   if (!dir.open(aPath, kDirMode, durability::synced)) {
@@ -229,6 +245,7 @@ event_export::outcome event_export::store(
               strerror(error));
     // Something else in the event directory's place fails this event only.
     if (error == ELOOP || error == ENOTDIR || error == EEXIST) {
+      *aWhy = "something else stands in its directory's place";
       return outcome::failed;
     }
     throw file_error(error);

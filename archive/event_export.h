@@ -57,13 +57,14 @@ class event_export {
   // it waited for its turn (dropped), and, when it succeeds, writes the
   // event as above (a failed call leaves nothing behind),
   // adding the image bytes written to *aBytes and setting *aDone when it
-  // is exported. failed (logged): the call failed, the answer cannot be
-  // stored as the event's pictures (ImageAnswer__Problem), a link or file
-  // stands in the place of the event directory, or a time lies outside
-  // what a record can hold. Throws file_error, after logging, when a
-  // file cannot be written or read.
+  // is exported. failed (logged, with the event's directory, and why in a
+  // few words in *aWhy): the call failed, the answer cannot be stored as
+  // the event's pictures (ImageAnswer__Problem), a link or file stands in
+  // the place of the event directory, or a time lies outside what a record
+  // can hold. Throws file_error, after logging, when a file cannot be
+  // written or read.
   outcome add(const com::orvimtek::kelto::VehicleEvent& aEvent,
-              uint64_t* aBytes, exported_event* aDone) const;
+              uint64_t* aBytes, exported_event* aDone, std::string* aWhy) const;
 
   // Fetches aEvent's images and writes the event as add does, but whole
   // into the staging directory (event_swap.h), then puts it in the place of
@@ -75,23 +76,27 @@ class event_export {
   // the directories cannot be renamed or removed: the old directory is
   // then in place, or the new one, complete.
   outcome replace(const com::orvimtek::kelto::VehicleEvent& aEvent,
-                  uint64_t* aBytes, exported_event* aDone) const;
+                  uint64_t* aBytes, exported_event* aDone,
+                  std::string* aWhy) const;
 
  private:
-  // Makes the image call for aEvent into *aImages; false (logged) when it
-  // fails or its answer cannot be stored.
+  // Makes the image call for aEvent into *aImages; false (logged, why in
+  // *aWhy) when it fails or its answer cannot be stored.
   bool fetch(const com::orvimtek::kelto::VehicleEvent& aEvent,
-             com::orvimtek::kelto::VehicleEventImageResponse* aImages) const;
+             com::orvimtek::kelto::VehicleEventImageResponse* aImages,
+             std::string* aWhy) const;
   // Fetches aEvent's images into *aImages, in the call slot's turn:
-  // false with *aOutcome set when the event goes no further.
+  // false with *aOutcome (and *aWhy when it failed) set when the event goes
+  // no further.
   bool turn(const com::orvimtek::kelto::VehicleEvent& aEvent,
             com::orvimtek::kelto::VehicleEventImageResponse* aImages,
-            outcome* aOutcome) const;
-  // Writes aEvent with aImages into the directory aPath, then its manifest.
+            outcome* aOutcome, std::string* aWhy) const;
+  // Writes aEvent with aImages into the directory aPath, then its manifest;
+  // why it failed in *aWhy.
   outcome store(const com::orvimtek::kelto::VehicleEvent& aEvent,
                 const com::orvimtek::kelto::VehicleEventImageResponse& aImages,
                 const std::string& aPath, uint64_t* aBytes,
-                exported_event* aDone) const;
+                exported_event* aDone, std::string* aWhy) const;
 
   grpc::Channel& channel_;
   run_stop& stop_;

@@ -149,7 +149,8 @@ void repair_run::repair(kelto::Kelto::Stub& aStub, const event_export& aExport,
   try {
     uint64_t bytes = 0;
     exported_event done;
-    if (aExport.replace(event, &bytes, &done) !=
+    std::string why;  // logged with the event's directory
+    if (aExport.replace(event, &bytes, &done, &why) !=
         event_export::outcome::exported) {
       report_.failed(aDir);
       return;
@@ -174,6 +175,8 @@ bool repair_run::record(ArchiveState* aState, int64_t aStarted, bool aOk) {
   if (!aOk) outcome.set_reason(report_.reason());
   outcome.set_exported(report_.repaired_count());
   outcome.set_failed(report_.unrepaired_count());
+  // Events that could not be repaired do not stop the run.
+  outcome.set_finished(!stop_.stopped());
   // repaired_ is in order: the events were repaired in order of their
   // names.
   auto* failed = aState->mutable_failures();

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "log/log.h"
 
@@ -13,11 +16,25 @@ namespace Ostrel::Support::Orvim::Archive {
 
 const char kRootLockName[] = ".orvim-archive.lock";
 
-root_lock::~root_lock() {
+root_lock::~root_lock() { release(); }
+
+void root_lock::release() {
   if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+root_lock::result root_lock::wait(int aRootFd, const std::string& aRootPath,
+                                  int aSeconds) {
+  result taken = take(aRootFd, aRootPath);
+  for (int tries = 10 * aSeconds; taken == result::busy && tries > 0; --tries) {
+    usleep(100000);
+    taken = take(aRootFd, aRootPath);
+  }
+  return taken;
 }
 
 root_lock::result root_lock::take(int aRootFd, const std::string& aRootPath) {
+  release();
   const std::string path = aRootPath + "/" + kRootLockName;
   fd_ = openat(aRootFd, kRootLockName,
                O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -35,6 +52,32 @@ root_lock::result root_lock::take(int aRootFd, const std::string& aRootPath) {
   error_ = errno;
   LOG_WRITE(LOG_ERROR, "fail: flock <%s> (%s)", path.c_str(), strerror(error_));
   return result::failed;
+}
+
+bool RootLock__Held(int aRootFd) {
+  struct stat file;
+  if (fstatat(aRootFd, kRootLockName, &file, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  // A line is "<n>: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode>
+  // <start> <end>"; a waiter's line has "->" after its number. The inode
+  // alone is compared: on some file systems (overlays) the device that the
+  // kernel shows is not the one that stat gives.
+  const std::string inode = ":" + std::to_string(file.st_ino);
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, id;
+    fields >> number >> kind;
+    if (kind == "->") continue;
+    fields >> mode >> access >> pid >> id;
+    if (kind == "FLOCK" && id.size() > inode.size() &&
+        id.compare(id.size() - inode.size(), inode.size(), inode) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

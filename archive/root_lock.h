@@ -27,6 +27,13 @@ class root_lock {
   // file cannot be opened or locked (logged at level 1).
   result take(int aRootFd, const std::string& aRootPath);
 
+  // Takes the lock as take does, trying again for up to aSeconds while
+  // another process holds it.
+  result wait(int aRootFd, const std::string& aRootPath, int aSeconds);
+
+  // Lets the lock go, if it is held.
+  void release();
+
   // The errno of the call that failed the last take.
   int error() const { return error_; }
 
@@ -34,6 +41,11 @@ class root_lock {
   int fd_ = -1;
   int error_ = 0;
 };
+
+// True when a process holds the lock of the root open as aRootFd, as the
+// kernel's table of locks (/proc/locks) shows it: read without taking the
+// lock, so that a run that starts is never turned away by the question.
+bool RootLock__Held(int aRootFd);
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

@@ -35,18 +35,29 @@ std::string _T_station(const std::string& aUuid, const std::string& aName) {
   return TextMaskControls(aUuid) + " (" + TextMaskControls(aName) + ")";
 }
 
+// " (<CODE>: <message>)", with control bytes masked.
+std::string _T_detail(const grpc::Status& aStatus) {
+  return std::string(" (") + _T_code_name(aStatus.error_code()) + ": " +
+         TextMaskControls(aStatus.error_message()) + ")";
+}
+
 }  // namespace
 
 std::string RunReason__Call(const char* aMethod, const std::string& aTarget,
                             const grpc::Status& aStatus) {
   const grpc::StatusCode code = aStatus.error_code();
-  const std::string detail = std::string(" (") + _T_code_name(code) + ": " +
-                             TextMaskControls(aStatus.error_message()) + ")";
+  const std::string detail = _T_detail(aStatus);
   if (code == grpc::StatusCode::UNAVAILABLE ||
       code == grpc::StatusCode::DEADLINE_EXCEEDED) {
     return "station unreachable at " + aTarget + detail;
   }
   return std::string("station failed ") + aMethod + " at " + aTarget + detail;
+}
+
+std::string RunReason__Failure(const char* aMethod,
+                               const grpc::Status& aStatus) {
+  return std::string(aMethod) + " " + _T_code_name(aStatus.error_code()) +
+         ": " + TextMaskControls(aStatus.error_message());
 }
 
 std::string RunReason__OtherStation(

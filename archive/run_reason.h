@@ -27,6 +27,11 @@ std::string RunReason__OtherStation(
     const std::string& aRoot, const orvim::archive::StationIdentity& aBound,
     const com::orvimtek::kelto::KeltoInfoResponse& aInfo);
 
+// "<aMethod> <CODE>: <message>": why one call failed, as the state keeps it
+// for a failed event.
+std::string RunReason__Failure(const char* aMethod,
+                               const grpc::Status& aStatus);
+
 // "root <aRoot> is not writable (<ENAME>)" for the error number aCode.
 std::string RunReason__Root(const std::string& aRoot, int aCode);
 

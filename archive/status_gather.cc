@@ -10,6 +10,7 @@
 #include "archive/catalog/catalog_totals.h"
 #include "archive/event_dirs.h"
 #include "archive/event_export.h"
+#include "archive/root_lock.h"
 #include "archive/state/archive_state.h"
 #include "archive/state/coverage.h"
 #include "archive/status/status_health.h"
@@ -23,6 +24,31 @@ using orvim::archive::Span;
 using orvim::archive::StatusReport;
 
 namespace {
+
+// Sets the failures of aState that the tree of the root open as aRootFd
+// does not hold complete into *aReport.
+void _T_failures(const ArchiveState& aState, int aRootFd,
+                 StatusReport* aReport) {
+  for (const orvim::archive::FailedEvent& failure : aState.failures()) {
+    // A name that is no event directory's is never looked up: it could
+    // lead out of the root.
+    const std::string& dir = failure.dir();
+    if (EventDirs__IsName(dir) && EventExport__IsComplete(aRootFd, dir)) {
+      continue;
+    }
+    aReport->add_failed_events(dir);
+    *aReport->add_failures() = failure;
+    if (failure.acknowledged_at() != 0) {
+      aReport->set_acknowledged_events(aReport->acknowledged_events() + 1);
+      continue;
+    }
+    aReport->set_failing_events(aReport->failing_events() + 1);
+    if (aReport->oldest_failure() == 0 ||
+        failure.first_failed() < aReport->oldest_failure()) {
+      aReport->set_oldest_failure(failure.first_failed());
+    }
+  }
+}
 
 // Sets what aState says of the root open as aRootFd into *aReport.
 void _T_state(const ArchiveState& aState, int aRootFd, StatusReport* aReport) {
@@ -43,15 +69,27 @@ void _T_state(const ArchiveState& aState, int aRootFd, StatusReport* aReport) {
   if (aState.has_pruned_through()) {
     aReport->set_pruned_through(aState.pruned_through());
   }
-  for (const orvim::archive::FailedEvent& failure : aState.failures()) {
-    // A name that is no event directory's is never looked up: it could
-    // lead out of the root.
-    const std::string& dir = failure.dir();
-    if (!EventDirs__IsName(dir) || !EventExport__IsComplete(aRootFd, dir)) {
-      aReport->add_failed_events(dir);
-    }
-  }
+  _T_failures(aState, aRootFd, aReport);
   if (aState.has_last_run()) *aReport->mutable_last_run() = aState.last_run();
+  if (aState.has_last_finished()) {
+    *aReport->mutable_last_finished() = aState.last_finished();
+  }
+  if (aState.has_last_verify()) {
+    *aReport->mutable_last_verify() = aState.last_verify();
+  }
+  // A run in progress holds the root; one that the state shows and that
+  // holds nothing was killed.
+  if (RootLock__Held(aRootFd)) {
+    orvim::archive::RunProgress& running = *aReport->mutable_running();
+    if (aState.has_running()) {
+      running = aState.running();
+    } else {
+      // A command that keeps no progress, or a run before its first write.
+      running.set_updated(aReport->now());
+    }
+  } else {
+    aReport->set_killed(aState.has_running());
+  }
   if (aState.has_last_success()) {
     *aReport->mutable_last_success() = aState.last_success();
   }
@@ -84,11 +122,24 @@ void _T_catalog(const std::string& aRootPath, int aRootFd,
   }
 }
 
+// True when the root listed by aRoot holds an entry named like an event
+// directory; it stops at the first.
+bool _T_has_events(DIR* aRoot) {
+  rewinddir(aRoot);
+  while (const dirent* entry = readdir(aRoot)) {
+    if (EventDirs__IsName(entry->d_name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-StatusReport StatusGather__Read(const std::string& aRootPath) {
+StatusReport StatusGather__Read(const std::string& aRootPath, int64_t aNow,
+                                int64_t aMaxAge) {
   StatusReport report;
   report.set_root(aRootPath);
+  report.set_now(aNow);
+  report.set_max_age(aMaxAge);
   const dir_up_t root = EventDirs__Open(AT_FDCWD, aRootPath.c_str(), 0);
   if (!root) {
     // A root not made yet holds nothing; one that cannot be opened is
@@ -112,6 +163,7 @@ StatusReport StatusGather__Read(const std::string& aRootPath) {
     _T_state(state, rootFd, &report);
   }
   _T_catalog(aRootPath, rootFd, &report);
+  report.set_tree_has_events(_T_has_events(root.get()));
   StatusHealth__Judge(&report);
   return report;
 }

@@ -26,9 +26,16 @@ void sync_report::skipped(const std::string& aDirName) {
   LOG_WRITE(LOG_DEBUG, "done: skip <%s> (complete)", aDirName.c_str());
 }
 
-void sync_report::failed(const std::string& aDirName) {
+void sync_report::failed(const std::string& aDirName,
+                         const std::string& aReason, bool aAcknowledged) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++failed_;
+  if (aAcknowledged) {
+    ++acknowledged_;
+  } else if (first_failed_.empty() || aDirName < first_failed_) {
+    first_failed_ = aDirName;
+    first_reason_ = aReason;
+  }
   print("failed " + aDirName + "\n");
 }
 
@@ -49,7 +56,8 @@ bool sync_report::finish(double aSeconds) {
            static_cast<unsigned long long>(failed_),
            static_cast<unsigned long long>(bytes_), aSeconds);
   print(line);
-  return !missed_ && !print_failed_ && exported_ + skipped_ == seen_;
+  return !missed_ && !print_failed_ &&
+         exported_ + skipped_ + acknowledged_ == seen_;
 }
 
 void sync_report::log(bool aOk) {
@@ -77,6 +85,24 @@ void sync_report::last(const std::string& aLine) {
 uint64_t sync_report::failed_count() {
   std::lock_guard<std::mutex> lock(mutex_);
   return failed_;
+}
+
+uint64_t sync_report::unacknowledged_count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return failed_ - acknowledged_;
+}
+
+std::string sync_report::failures_line() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const uint64_t count = failed_ - acknowledged_;
+  if (count == 0) return "";
+  std::string line = "failed " + std::to_string(count) +
+                     (count == 1 ? " event: " : " events: ") + first_failed_ +
+                     " (" + first_reason_ + ")";
+  if (count > 1) {
+    line += ", and " + std::to_string(count - 1) + " more: see the log";
+  }
+  return line;
 }
 
 uint64_t sync_report::exported_count() {

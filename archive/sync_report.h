@@ -25,15 +25,18 @@ class sync_report {
   void exported(const std::string& aDirName, uint64_t aBytes);
   // The event aDirName was complete already.
   void skipped(const std::string& aDirName);
-  // "failed <aDirName>": the event is not complete.
-  void failed(const std::string& aDirName);
+  // "failed <aDirName>": the event is not complete, for aReason. An event
+  // that an operator acknowledged (aAcknowledged) as one the station will
+  // never deliver does not make the run fall short.
+  void failed(const std::string& aDirName, const std::string& aReason,
+              bool aAcknowledged);
   // Events of the window were missed, with no line of their own.
   void missed();
 
   // Prints "summary: seen:%llu exported:%llu skipped:%llu failed:%llu
   // bytes:%llu seconds:%.3f" with aSeconds and returns true iff every event
-  // seen was exported or skipped, none was missed and every line reached
-  // standard output.
+  // seen was exported, skipped or an acknowledged failure, none was missed
+  // and every line reached standard output.
   bool finish(double aSeconds);
 
   // Prints aLine, the run's last: why it fell short.
@@ -43,9 +46,16 @@ class sync_report {
   // (...)" at level 2 when not: the run's last log line.
   void log(bool aOk);
 
-  // The events failed, and those exported, so far.
+  // The events failed, those of them that were not acknowledged, and those
+  // exported, so far.
   uint64_t failed_count();
+  uint64_t unacknowledged_count();
   uint64_t exported_count();
+
+  // "failed N event(s): <dir> (<reason>)[, and N more: see the log]", of
+  // the failures that were not acknowledged, the first by name; empty when
+  // there is none.
+  std::string failures_line();
 
  private:
   // Writes aLine to standard output and flushes it; holds mutex_.
@@ -56,6 +66,10 @@ class sync_report {
   uint64_t exported_ = 0;
   uint64_t skipped_ = 0;
   uint64_t failed_ = 0;
+  uint64_t acknowledged_ = 0;
+  // The first failure not acknowledged, by directory name, and why.
+  std::string first_failed_;
+  std::string first_reason_;
   uint64_t bytes_ = 0;
   bool missed_ = false;
   bool print_failed_ = false;

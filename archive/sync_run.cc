@@ -9,6 +9,7 @@
 
 #include "archive/answer_events.h"
 #include "archive/catalog/catalog_db.h"
+#include "archive/event_dirs.h"
 #include "archive/run_reason.h"
 #include "archive/station_binding.h"
 #include "archive/station_calls.h"
@@ -83,6 +84,7 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
       for (const time_window& window : windows_) {
         if (stop_.stopped()) break;
         page(*stub, window, queue);
+        state_.windowDone();
       }
     }
   } catch (const std::exception&) {
@@ -100,7 +102,8 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
       std::chrono::steady_clock::now() - start;
   // Incomplete with no reason to give: a line could not be printed.
   const bool complete = report_.finish(seconds.count());
-  const std::string last = lastLine();
+  const std::string stopped = stopLine();
+  const std::string last = stopped.empty() ? lastLine() : stopped;
   if (!last.empty()) report_.last(last);
 
   orvim::archive::RunOutcome outcome;
@@ -111,6 +114,8 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
   outcome.set_reason(last);
   outcome.set_exported(report_.exported_count());
   outcome.set_failed(report_.failed_count());
+  // Failed events alone do not stop a run: it went through all its work.
+  outcome.set_finished(stopped.empty());
   const bool ok = state_.finish(outcome) && outcome.ok();
   report_.log(ok);
   return ok ? 0 : 70;
@@ -144,18 +149,19 @@ void sync_run::stopForError() {
   }
 }
 
-std::string sync_run::lastLine() {
+std::string sync_run::stopLine() {
   std::lock_guard<std::mutex> lock(reason_mutex_);
   if (!reason_.empty()) return "stopped: " + reason_;
-  const uint64_t failed = report_.failed_count();
-  if (failed != 0) {
-    return "failed " + std::to_string(failed) +
-           (failed == 1 ? " event" : " events") + ": see the log";
-  }
-  if (gave_up_) return "missed the events of a crowded second: see the log";
   if (!state_.written()) {
     return "state " + root_ + "/state.json cannot be written: see the log";
   }
+  return "";
+}
+
+std::string sync_run::lastLine() {
+  const std::string failures = report_.failures_line();
+  if (!failures.empty()) return failures;
+  if (gave_up_) return "missed the events of a crowded second: see the log";
   return "";
 }
 
@@ -182,9 +188,13 @@ bool sync_run::station(kelto::Kelto::Stub& aStub) {
     identity.set_uuid(info.uuid());
     identity.set_name(info.name());
     identity.set_bound_at(start_);
-    state_.bind(identity);
+    state_.bind(identity, info);
     LOG_WRITE(LOG_INFO, "done: bind <%s> (%s)", root_.c_str(),
               info.uuid().c_str());
+  } else if (state.station_info().SerializeAsString() !=
+             info.SerializeAsString()) {
+    // Its whole identity is kept as it answers now.
+    state_.bind(state.station(), info);
   }
   catalog_.station(info);
   return true;
@@ -222,18 +232,22 @@ void sync_run::page(kelto::Kelto::Stub& aStub, const time_window& aWindow,
       report_.seen();
       const std::string& dirName = named.dir_name_;
       if (named.event_ == nullptr) {
-        LOG_WRITE(LOG_ERROR,
-                  "fail: GetLatestVehicleEvents <%s> (different events "
-                  "under one name)",
-                  dirName.c_str());
-        report_.failed(dirName);
-        state_.failed(dirName);
-        ledger_.fail(window);
+        const char* const why = "different events under one name";
+        LOG_WRITE(LOG_ERROR, "fail: GetLatestVehicleEvents <%s> (%s)",
+                  dirName.c_str(), why);
+        report_.failed(dirName, why, state_.acknowledged(dirName));
+        state_.failed(dirName, 0, why);
+        int64_t second = 0;
+        if (EventDirs__Seconds(dirName, &second)) {
+          ledger_.fail(window, second);
+        } else {
+          ledger_.fail(window);
+        }
       } else if (!options_.refresh_ &&
                  EventExport__IsComplete(root_fd_, dirName)) {
         catalog_.heal(dirName);
         report_.skipped(dirName);
-        state_.completed(dirName);
+        state_.completed(dirName, false);
       } else {
         ledger_.wait(window);
         if (!aQueue.push({std::move(*named.event_), window})) return;
@@ -249,25 +263,25 @@ void sync_run::work(const event_export& aExport, event_queue_t& aQueue) {
     // Once the run stops, the events still waiting are dropped, and their
     // windows are not covered.
     if (stop_.stopped()) continue;
-    ledger_.finish(queued.window_, add(aExport, queued));
+    ledger_.finish(queued.window_, queued.event_.timestamp().seconds(),
+                   add(aExport, queued));
   }
 }
 
 bool sync_run::add(const event_export& aExport, const queued_event& aQueued) {
   const std::string dirName = Wim::EventPaths__DirName(aQueued.event_);
+  std::string why = "the run stopped";
   try {
     uint64_t bytes = 0;
     exported_event done;
-    switch (aExport.add(aQueued.event_, &bytes, &done)) {
+    switch (aExport.add(aQueued.event_, &bytes, &done, &why)) {
       case event_export::outcome::exported:
         catalog_.add(dirName, done.record_, done.completed_at_);
         report_.exported(dirName, bytes);
-        state_.completed(dirName);
+        state_.completed(dirName, true);
         return true;
       case event_export::outcome::failed:
-        report_.failed(dirName);
-        state_.failed(dirName);
-        return false;
+        break;
       case event_export::outcome::dropped:
         return false;
     }
@@ -275,8 +289,8 @@ bool sync_run::add(const event_export& aExport, const queued_event& aQueued) {
     // The next events would fare no better.
     stopForError();
   }
-  report_.failed(dirName);
-  state_.failed(dirName);
+  report_.failed(dirName, why, state_.acknowledged(dirName));
+  state_.failed(dirName, aQueued.event_.event_id(), why);
   return false;
 }
 

@@ -97,8 +97,11 @@ class sync_run {
   // a file that could not be written or read (file_error), the catalog or
   // the state (another generic_error), or any other exception.
   void stopForError();
-  // The run's last line, which says why it fell short; empty when nothing
-  // is known to have gone wrong.
+  // The last line of a run that stopped before the end of its work, which
+  // says why; empty when nothing stopped it.
+  std::string stopLine();
+  // The last line of a run that went through its work but fell short of
+  // some events, which says why; empty when it fell short of none.
   std::string lastLine();
 
   const sync_options options_;

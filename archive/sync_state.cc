@@ -1,5 +1,6 @@
 #include "archive/sync_state.h"
 
+#include <ctime>
 #include <utility>
 
 #include "archive/state/archive_state.h"
@@ -8,20 +9,38 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
+namespace {
+
+int64_t _T_now() { return static_cast<int64_t>(time(nullptr)); }
+
+}  // namespace
+
 sync_state::sync_state(std::string aRootPath,
-                       orvim::archive::ArchiveState aState)
-    : root_(std::move(aRootPath)),
-      state_(std::move(aState)),
-      failed_(state_.failed_events().begin(), state_.failed_events().end()) {}
+                       orvim::archive::ArchiveState aState,
+                       const std::string& aCommand, int64_t aStarted,
+                       uint64_t aWindows)
+    : root_(std::move(aRootPath)), state_(std::move(aState)) {
+  for (const orvim::archive::FailedEvent& failure : state_.failures()) {
+    failures_[failure.dir()] = failure;
+  }
+  orvim::archive::RunProgress& running = *state_.mutable_running();
+  running.Clear();
+  running.set_command(aCommand);
+  running.set_started(aStarted);
+  running.set_updated(aStarted);
+  running.set_windows(aWindows);
+}
 
 orvim::archive::ArchiveState sync_state::current() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return state_;
 }
 
-void sync_state::bind(const orvim::archive::StationIdentity& aStation) {
+void sync_state::bind(const orvim::archive::StationIdentity& aStation,
+                      const com::orvimtek::kelto::KeltoInfoResponse& aInfo) {
   std::lock_guard<std::mutex> lock(mutex_);
   *state_.mutable_station() = aStation;
+  *state_.mutable_station_info() = aInfo;
   write();
 }
 
@@ -34,14 +53,44 @@ void sync_state::cover(const time_window& aWindow) {
   tryWrite();
 }
 
-void sync_state::failed(const std::string& aDir) {
+void sync_state::windowDone() {
   std::lock_guard<std::mutex> lock(mutex_);
-  failed_.insert(aDir);
+  orvim::archive::RunProgress& running = *state_.mutable_running();
+  running.set_windows_done(running.windows_done() + 1);
 }
 
-void sync_state::completed(const std::string& aDir) {
+void sync_state::failed(const std::string& aDir, uint64_t aEventId,
+                        const std::string& aReason) {
+  const int64_t now = _T_now();
   std::lock_guard<std::mutex> lock(mutex_);
-  failed_.erase(aDir);
+  orvim::archive::FailedEvent& failure = failures_[aDir];
+  if (failure.dir().empty()) {
+    failure.set_dir(aDir);
+    failure.set_first_failed(now);
+  }
+  // An older state kept the names alone.
+  if (failure.first_failed() == 0) failure.set_first_failed(now);
+  failure.set_event_id(aEventId);
+  failure.set_last_failed(now);
+  failure.set_tries(failure.tries() + 1);
+  failure.set_reason(aReason);
+  orvim::archive::RunProgress& running = *state_.mutable_running();
+  running.set_failed(running.failed() + 1);
+}
+
+void sync_state::completed(const std::string& aDir, bool aExported) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failures_.erase(aDir);
+  if (aExported) {
+    orvim::archive::RunProgress& running = *state_.mutable_running();
+    running.set_exported(running.exported() + 1);
+  }
+}
+
+bool sync_state::acknowledged(const std::string& aDir) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto at = failures_.find(aDir);
+  return at != failures_.end() && at->second.acknowledged_at() != 0;
 }
 
 bool sync_state::finish(const orvim::archive::RunOutcome& aRun) {
@@ -49,6 +98,8 @@ bool sync_state::finish(const orvim::archive::RunOutcome& aRun) {
   *state_.mutable_last_run() = aRun;
   *(aRun.ok() ? state_.mutable_last_success() : state_.mutable_last_failure()) =
       aRun;
+  if (aRun.finished()) *state_.mutable_last_finished() = aRun;
+  state_.clear_running();
   return tryWrite();
 }
 
@@ -58,8 +109,9 @@ bool sync_state::written() const {
 }
 
 void sync_state::write() {
-  state_.clear_failed_events();
-  for (const std::string& dir : failed_) state_.add_failed_events(dir);
+  state_.clear_failures();
+  for (const auto& [dir, failure] : failures_) *state_.add_failures() = failure;
+  if (state_.has_running()) state_.mutable_running()->set_updated(_T_now());
   try {
     ArchiveState__Write(root_, state_);
   } catch (const generic_error&) {

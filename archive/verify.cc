@@ -1,10 +1,17 @@
 #include "archive/verify.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
+#include "archive/event_dirs.h"
+#include "archive/state/archive_state.h"
 #include "archive/tree_check.h"
+#include "archive/verify_record.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -46,9 +53,11 @@ class verify_report : public check_sink {
 
   void event(const std::string&, event_state) override {}
 
-  // Writes the summary line for aCounts, logs the run's result and returns
-  // its status.
-  int finish(const check_counts& aCounts) {
+  // Writes aLines, the summary line for aCounts, logs the run's result and
+  // returns its status.
+  int finish(const std::vector<std::string>& aLines,
+             const check_counts& aCounts) {
+    for (const std::string& line : aLines) put(line + "\n");
     put("summary: " + _T_counts(aCounts, " ") + "\n");
     if (fflush(out_) != 0) lose();
     // A report that did not reach its reader is a failed check.
@@ -86,7 +95,29 @@ int Verify__Run(const std::string& aRoot, FILE* aOut) {
   verify_report report(aRoot, aOut);
   check_counts counts;
   if (!TreeCheck__Run(aRoot, report, &counts)) return kStatusFailed;
-  return report.finish(counts);
+  const dir_up_t root = EventDirs__Open(AT_FDCWD, aRoot.c_str(), 0);
+  orvim::archive::ArchiveState state;
+  bool found = false;
+  // A state that cannot be read is logged; the tree's check stands.
+  if (root) ArchiveState__Read(dirfd(root.get()), aRoot, &state, &found);
+  const int status =
+      report.finish(root ? VerifyRecord__Failures(state, dirfd(root.get()))
+                         : std::vector<std::string>(),
+                    counts);
+  if (root && found) {
+    orvim::archive::VerifyOutcome outcome;
+    outcome.set_ended(static_cast<int64_t>(time(nullptr)));
+    outcome.set_ok(status == kStatusIntact);
+    outcome.set_events(counts.events_);
+    outcome.set_intact(counts.intact_);
+    outcome.set_damaged(counts.damaged_);
+    outcome.set_incomplete(counts.incomplete_);
+    outcome.set_absent(counts.absent_);
+    outcome.set_norecord(counts.norecord_);
+    outcome.set_catalog(counts.catalog_);
+    VerifyRecord__Save(aRoot, dirfd(root.get()), outcome);
+  }
+  return status;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -21,7 +21,10 @@ namespace Ostrel::Support::Orvim::Archive {
 // verify <root> (events:%llu, intact:%llu, damaged:%llu, incomplete:%llu,
 // absent:%llu, norecord:%llu, catalog:%llu)"; when a write to aOut failed,
 // "fail: fwrite <stdout> (<reason>)" and the same line with "fail:" instead.
-// When the root cannot be listed, writes nothing and returns 70.
+// When the root cannot be listed, writes nothing and returns 70. Before
+// the summary, the state's failed events that the tree lacks, as
+// VerifyRecord__Failures gives them; they do not change the status. When
+// the root has a state, the result is recorded in it (VerifyRecord__Save).
 int Verify__Run(const std::string& aRoot, FILE* aOut);
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -2,6 +2,8 @@
 
 #include <google/protobuf/util/json_util.h>
 
+#include <optional>
+
 #include "archive/options/command_args.h"
 #include "archive/status/status_prometheus.h"
 #include "archive/status/status_text.h"
@@ -11,13 +13,17 @@
 namespace Ostrel::Support::Orvim::Archive {
 
 bool StatusFormat__Parse(const std::vector<std::string>& aArgs,
-                         status_format* aFormat, std::string* aProblem) {
+                         status_format* aFormat, int64_t* aMaxAge,
+                         std::string* aProblem) {
   command_args args;
-  if (!args.read(aArgs, {"format"}, {}, aProblem)) return false;
+  if (!args.read(aArgs, {"format", "max-age"}, {}, aProblem)) return false;
   if (!args.positional().empty()) {
     *aProblem = "an argument given";
     return false;
   }
+  std::optional<uint64_t> maxAge;
+  if (!args.number("max-age", 1, 31536000, &maxAge, aProblem)) return false;
+  *aMaxAge = maxAge ? static_cast<int64_t>(*maxAge) : kDefaultMaxAge;
   const std::vector<std::string> format = args.values("format");
   if (format.empty() || format.front() == "text") {
     *aFormat = status_format::kText;

@@ -3,6 +3,7 @@
 #ifndef ORVIM_ARCHIVE_STATUS_STATUS_FORMAT_H_
 #define ORVIM_ARCHIVE_STATUS_STATUS_FORMAT_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,18 @@ namespace Ostrel::Support::Orvim::Archive {
 
 enum class status_format { kText, kJson, kPrometheus };
 
-// Reads the arguments of "status" (after its name) into *aFormat: nothing
-// but format=text|json|prometheus, text when absent. False with *aProblem
-// naming the first problem ("an argument given", "unknown option NAME",
-// "bad value of format", ...).
+// The age in seconds past which an archive without progress is stale,
+// unless max-age= says otherwise.
+constexpr int64_t kDefaultMaxAge = 1800;
+
+// Reads the arguments of "status" (after its name) into *aFormat and
+// *aMaxAge: nothing but format=text|json|prometheus, text when absent, and
+// max-age=SECONDS (1 to 31536000), kDefaultMaxAge when absent. False with
+// *aProblem naming the first problem ("an argument given", "unknown option
+// NAME", "bad value of format", ...).
 bool StatusFormat__Parse(const std::vector<std::string>& aArgs,
-                         status_format* aFormat, std::string* aProblem);
+                         status_format* aFormat, int64_t* aMaxAge,
+                         std::string* aProblem);
 
 // Returns aReport, whose health is judged, in aFormat: text
 // (status_text.h), the metrics of status_prometheus.h, or JSON: one line

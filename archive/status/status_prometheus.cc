@@ -1,6 +1,10 @@
 #include "archive/status/status_prometheus.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
+
+#include "archive/status/status_health.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -108,9 +112,24 @@ int64_t _T_ended(bool aHas, const RunOutcome& aRun) {
 std::string StatusPrometheus__Write(const StatusReport& aReport) {
   exposition out(aReport.root());
   out.gauge("orvim_archive_healthy",
-            "1 when the last run succeeded and the coverage has no gap "
+            "1 when the archive is ok or a run makes progress "
             "(orvim-archive status ends with 0), else 0.",
             aReport.healthy());
+  out.family("orvim_archive_health",
+             "1 for the archive's health, 0 for the others.");
+  for (const StatusReport::Health health :
+       {StatusReport::RUNNING, StatusReport::OK, StatusReport::DEGRADED,
+        StatusReport::FAILING, StatusReport::STALE, StatusReport::NEVER_RUN}) {
+    out.sample("orvim_archive_health", aReport.health() == health,
+               std::string(",state=\"") + StatusHealth__Name(health) + "\"");
+  }
+  out.gauge("orvim_archive_running", "1 while a run holds the root, else 0.",
+            aReport.has_running());
+  out.gauge("orvim_archive_last_progress_timestamp_seconds",
+            "When the archive last made progress: the end of the last run "
+            "that went through its work, or the last progress of the run "
+            "in progress, in seconds since the Unix epoch; 0 when none.",
+            aReport.last_progress());
   out.gauge("orvim_archive_state_ok",
             "1 when state.json was read or is not there yet, 0 when it "
             "cannot be read.",
@@ -176,8 +195,37 @@ std::string StatusPrometheus__Write(const StatusReport& aReport) {
   }
   out.gauge("orvim_archive_failed_events",
             "The events that failed and that the tree still holds "
-            "incomplete.",
+            "incomplete, acknowledged or not.",
             aReport.failed_events_size());
+  out.gauge("orvim_archive_failing_events",
+            "The failed events that no operator acknowledged.",
+            static_cast<int64_t>(aReport.failing_events()));
+  out.gauge("orvim_archive_acknowledged_events",
+            "The failed events acknowledged as missing at the station.",
+            static_cast<int64_t>(aReport.acknowledged_events()));
+  out.gauge("orvim_archive_oldest_failure_timestamp_seconds",
+            "When the oldest failing event first failed, in seconds since "
+            "the Unix epoch; 0 when none fails.",
+            aReport.oldest_failure());
+  const orvim::archive::VerifyOutcome& verify = aReport.last_verify();
+  out.gauge("orvim_archive_last_verify_timestamp_seconds",
+            "When the last verify ended, in seconds since the Unix epoch; 0 "
+            "when none was recorded.",
+            verify.ended());
+  out.gauge("orvim_archive_last_verify_ok",
+            "1 when the last verify found the archive intact, 0 when it "
+            "found problems or none was recorded.",
+            verify.ok());
+  out.family("orvim_archive_last_verify_events",
+             "The events that the last verify checked, by result.");
+  for (const auto& [result, count] :
+       {std::pair{"intact", verify.intact()},
+        std::pair{"damaged", verify.damaged()},
+        std::pair{"incomplete", verify.incomplete()},
+        std::pair{"absent", verify.absent()}}) {
+    out.sample("orvim_archive_last_verify_events", static_cast<int64_t>(count),
+               std::string(",result=\"") + result + "\"");
+  }
   return out.text();
 }
 

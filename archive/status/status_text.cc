@@ -2,8 +2,9 @@
 
 #include <google/protobuf/util/time_util.h>
 
-
+#include "archive/status/status_health.h"
 #include "core/text.h"
+
 namespace Ostrel::Support::Orvim::Archive {
 
 using google::protobuf::util::TimeUtil;
@@ -22,6 +23,50 @@ std::string _T_when(int64_t aSeconds) {
         " (" + TimeUtil::ToString(TimeUtil::SecondsToTimestamp(aSeconds)) + ")";
   }
   return text;
+}
+
+// The "failed:" line of aFailure.
+std::string _T_failure(const orvim::archive::FailedEvent& aFailure) {
+  std::string line = "failed: " + TextMaskControls(aFailure.dir());
+  if (aFailure.acknowledged_at() != 0) {
+    line += ": missing at the station (acknowledged on " +
+            _T_when(aFailure.acknowledged_at()) + ": " +
+            TextMaskControls(aFailure.acknowledgement()) + ")";
+  } else if (aFailure.first_failed() != 0) {
+    line += " since " + _T_when(aFailure.first_failed()) +
+            ", tries:" + std::to_string(aFailure.tries()) + ": " +
+            TextMaskControls(aFailure.reason());
+  }
+  return line + "\n";
+}
+
+// The "running:" line.
+std::string _T_running(const StatusReport& aReport) {
+  if (!aReport.has_running()) return "running: none\n";
+  const orvim::archive::RunProgress& running = aReport.running();
+  if (running.command().empty()) return "running: a run holds the root\n";
+  return "running: " + TextMaskControls(running.command()) + " since " +
+         _T_when(running.started()) + ", progress " +
+         _T_when(running.updated()) +
+         ": exported:" + std::to_string(running.exported()) +
+         " failed:" + std::to_string(running.failed()) +
+         " windows:" + std::to_string(running.windows_done()) + "/" +
+         std::to_string(running.windows()) + "\n";
+}
+
+// The "last verify:" line.
+std::string _T_verify(const StatusReport& aReport) {
+  if (!aReport.has_last_verify()) return "last verify: none\n";
+  const orvim::archive::VerifyOutcome& verify = aReport.last_verify();
+  return "last verify: ended " + _T_when(verify.ended()) + ": " +
+         (verify.ok() ? "ok" : "problems") +
+         ", events:" + std::to_string(verify.events()) +
+         " intact:" + std::to_string(verify.intact()) +
+         " damaged:" + std::to_string(verify.damaged()) +
+         " incomplete:" + std::to_string(verify.incomplete()) +
+         " absent:" + std::to_string(verify.absent()) +
+         " norecord:" + std::to_string(verify.norecord()) +
+         " catalog:" + std::to_string(verify.catalog()) + "\n";
 }
 
 // "<command> ended <time>", or "none" when aHas is false.
@@ -57,10 +102,9 @@ std::string _T_state(const StatusReport& aReport, const std::string& aEvents) {
               ? "through " + _T_when(aReport.pruned_through()) + "\n"
               : "none\n";
   text += aEvents;
-  for (const std::string& dir : aReport.failed_events()) {
-    text += "failed: " + TextMaskControls(dir) + "\n";
-  }
-  if (aReport.failed_events().empty()) text += "failed: none\n";
+  for (const auto& failure : aReport.failures()) text += _T_failure(failure);
+  if (aReport.failures().empty()) text += "failed: none\n";
+  text += _T_running(aReport);
   text += "last run: " + _T_run(aReport.has_last_run(), aReport.last_run());
   if (aReport.has_last_run()) {
     const RunOutcome& run = aReport.last_run();
@@ -75,7 +119,7 @@ std::string _T_state(const StatusReport& aReport, const std::string& aEvents) {
   if (aReport.has_last_failure()) {
     text += ": " + TextMaskControls(aReport.last_failure().reason());
   }
-  return text + "\n";
+  return text + "\n" + _T_verify(aReport);
 }
 
 }  // namespace
@@ -93,11 +137,12 @@ std::string StatusText__Write(const StatusReport& aReport) {
               ? "state: unreadable\n" + events
               : _T_state(aReport, events);
   text += "health: ";
-  if (aReport.healthy()) return text + "ok\n";
-  text += "failing (";
+  text += StatusHealth__Name(aReport.health());
+  if (aReport.problems().empty()) return text + "\n";
+  text += " (";
   for (int i = 0; i < aReport.problems_size(); ++i) {
     if (i != 0) text += ", ";
-    text += aReport.problems(i);
+    text += TextMaskControls(aReport.problems(i));
   }
   return text + ")\n";
 }

@@ -31,6 +31,7 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
     std::vector<std::string> lines;
     std::string counts;
     std::string log;  // a line the log holds once; empty: none
+    std::string why;  // why the event failed, as the last line says it
     std::map<uint64_t, int> image_calls;
   } cases[] = {
       {"one event twice in one answer: exported once",
@@ -43,6 +44,7 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
        0,
        {"exported 100_1", "exported 101_2"},
        "seen:2 exported:2 skipped:0 failed:0 bytes:24",
+       "",
        "",
        {{1, 1}, {2, 1}}},
       {"different events under one name: neither is archived",
@@ -59,6 +61,7 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
        "seen:2 exported:1 skipped:0 failed:1 bytes:8",
        "fail: GetLatestVehicleEvents <100_1> (different events under one "
        "name)",
+       "different events under one name",
        {{2, 1}}},
       {"an image answer that names another event",
        [](orvim::sim::Scenario& aScenario) {
@@ -69,7 +72,8 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
        4001,
        {"failed 100_4001", "exported 101_2"},
        "seen:2 exported:1 skipped:0 failed:1 bytes:8",
-       "fail: LoadVehicleEventImages <4001> (event-id:4002)",
+       "fail: LoadVehicleEventImages <4001> (event-id:4002) (dir:100_4001)",
+       "LoadVehicleEventImages <4001> (event-id:4002)",
        {{4001, 1}, {2, 1}}},
       {"two pictures under one name",
        [](orvim::sim::Scenario& aScenario) {
@@ -82,7 +86,8 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
        1,
        {"failed 100_1", "exported 101_2"},
        "seen:2 exported:1 skipped:0 failed:1 bytes:8",
-       "fail: image name <id_p_type_1.jpeg> (twice in one answer)",
+       "fail: image name <id_p_type_1.jpeg> (twice in one answer) (dir:100_1)",
+       "image name <id_p_type_1.jpeg> (twice in one answer)",
        {{1, 1}, {2, 1}}},
       {"a link to a complete event in the event directory's place",
        [](orvim::sim::Scenario& aScenario) {
@@ -100,6 +105,7 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
        {"failed 100_1", "exported 101_2"},
        "seen:2 exported:1 skipped:0 failed:1 bytes:8",
        "fail: mkdir <{root}/100_1> (Not a directory)",
+       "something else stands in its directory's place",
        {{1, 1}, {2, 1}}},
       {"a backslash in an image id: archived as it stands",
        [](orvim::sim::Scenario& aScenario) {
@@ -110,6 +116,7 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
        0,
        {"exported 100_1", "exported 101_2"},
        "seen:2 exported:2 skipped:0 failed:0 bytes:19",
+       "",
        "",
        {{1, 1}, {2, 1}}},
   };
@@ -128,7 +135,10 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
     const process_result result = Run({"sync", "100", "101", "parallel=2"});
     // Each case that fails fails one event.
     ExpectSync(result, c.status, c.lines, c.counts, true,
-               c.status == 0 ? "" : "failed 1 event: see the log");
+               c.status == 0
+                   ? ""
+                   : "failed 1 event: 100_" + std::to_string(c.failed_id) +
+                         " (" + c.why + ")");
     EXPECT_EQ(ImageCalls(), c.image_calls);
     if (!c.log.empty()) {
       std::string log = c.log;

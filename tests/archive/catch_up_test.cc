@@ -169,32 +169,54 @@ TEST_F(ArchiveTest, TheServicesRetentionPrunesBeforeItCatchesUp) {
   EXPECT_GT(EventsCalls().back().from_, state.pruned_through());
 }
 
-TEST_F(ArchiveTest, AWindowWithAFailedEventStaysAGapUntilTheEventIsComplete) {
+TEST_F(ArchiveTest, AFailedEventLeavesOutItsOwnSecondUntilItIsComplete) {
   // Seven events in 100 to 104; pages of two split the window, and the
-  // images of event 3 (second 101) cannot be had.
+  // images of event 3 (second 101, which holds two more) cannot be had.
   orvim::sim::Scenario scenario = SmallScenario();
   orvim::sim::Fault* fault = scenario.add_faults();
   fault->set_method("LoadVehicleEventImages");
   fault->set_code(orvim::sim::UNAVAILABLE);
+  fault->set_message("camera 2 offline");
   fault->set_event_id(3);
   Serve(scenario);
+  const int64_t before = time(nullptr);
   const process_result result = Run({"sync", "100", "104", "page=2"});
   EXPECT_EQ(result.status, 70);
-  EXPECT_EQ(SplitLines(result.out).back(), "failed 1 event: see the log");
+  EXPECT_EQ(SplitLines(result.out).back(),
+            "failed 1 event: 101_3 (LoadVehicleEventImages UNAVAILABLE: "
+            "camera 2 offline)");
   const ArchiveState failed = ReadState(root_);
-  ASSERT_EQ(failed.coverage_size(), 2) << Spans(failed);
-  EXPECT_LT(failed.coverage(0).last(), 101);
-  EXPECT_GT(failed.coverage(1).first(), 101);
+  EXPECT_EQ(Spans(failed), "100-100 102-104");
   ASSERT_EQ(failed.failures_size(), 1);
-  EXPECT_EQ(failed.failures(0).dir(), "101_3");
+  const orvim::archive::FailedEvent& first = failed.failures(0);
+  EXPECT_EQ(first.dir(), "101_3");
+  EXPECT_EQ(first.event_id(), 3u);
+  EXPECT_EQ(first.tries(), 1u);
+  EXPECT_GE(first.first_failed(), before);
+  EXPECT_EQ(first.last_failed(), first.first_failed());
+  EXPECT_EQ(first.reason(),
+            "LoadVehicleEventImages UNAVAILABLE: camera 2 offline");
+  // The run went through its work: the failed event alone fell short.
+  EXPECT_TRUE(failed.last_run().finished());
+  EXPECT_FALSE(failed.last_run().ok());
+  EXPECT_EQ(failed.last_finished().started(), failed.last_run().started());
+  EXPECT_FALSE(failed.has_running());
+  EXPECT_EQ(CountMessage(Log(),
+                         "fail: LoadVehicleEventImages <101_3> "
+                         "(error-code:14, error-text:camera 2 offline)"),
+            1);
 
   // A catch-up asks for the gap again, and for the hour before the
-  // coverage's end up to now; while the event fails, the gap stays.
+  // coverage's end up to now; while the event fails, the gap stays, and
+  // the failure counts its tries.
   EXPECT_EQ(Run({"sync", "page=2"}).status, 70);
   const ArchiveState still = ReadState(root_);
   ASSERT_EQ(still.coverage_size(), 2) << Spans(still);
-  EXPECT_LT(still.coverage(0).last(), 101);
-  EXPECT_GT(still.coverage(1).first(), 101);
+  EXPECT_EQ(still.coverage(0).last(), 100);
+  EXPECT_EQ(still.coverage(1).first(), 102);
+  ASSERT_EQ(still.failures_size(), 1);
+  EXPECT_EQ(still.failures(0).tries(), 2u);
+  EXPECT_EQ(still.failures(0).first_failed(), first.first_failed());
 
   scenario.clear_faults();
   Serve(scenario);
@@ -263,7 +285,7 @@ TEST_F(ArchiveTest, AFailedRunSaysWhyInItsLastLine) {
          fault->set_code(orvim::sim::UNAVAILABLE);
          fault->set_event_id(5);
        },
-       false, "failed 1 event: see the log"},
+       false, "failed 1 event: 103_5 (LoadVehicleEventImages UNAVAILABLE: "},
       {"the root is read-only", [](orvim::sim::Scenario&) {}, true,
        "stopped: root {root} is not writable (EROFS)"},
   };

@@ -28,9 +28,10 @@ const char kUsage[] =
     "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
     "[violations=1] by=hour|day|lane|class[,...] [format=csv|jsonl|table]\n"
     "orvim-archive catalog\n"
-    "orvim-archive status [format=text|json|prometheus]\n"
+    "orvim-archive status [format=text|json|prometheus] [max-age=SECONDS]\n"
     "orvim-archive prune older-than=DAYS\n"
-    "orvim-archive report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N]\n";
+    "orvim-archive report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N]\n"
+    "orvim-archive acknowledge <dir> reason=TEXT\n";
 
 TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
   orvim::sim::Scenario scenario;

@@ -38,93 +38,205 @@ void AddGap(StatusReport* aReport) {
   aReport->mutable_gaps(0)->set_last(199);
 }
 
-TEST(StatusHealth, HealthyOnlyAfterASuccessWithoutAGap) {
+// The facts a health is judged from, each case changing a few.
+struct facts_t {
+  StatusReport::Source state = StatusReport::READ;
+  StatusReport::Source catalog = StatusReport::READ;
+  // The last run: none, or how it ended, and when (seconds before now).
+  enum { kNone, kOk, kFellShort, kStopped } run = kOk;
+  int64_t ended_ago = 60;
+  bool gap = false;
+  int failing = 0;            // failing events, the oldest 7200 s ago
+  bool acknowledged = false;  // one more, acknowledged
+  // A run holds the root, with progress this many seconds ago; -1: none.
+  int64_t running_ago = -1;
+  bool killed = false;
+  bool tree_has_events = true;
+  bool verify_failed = false;
+};
+
+constexpr int64_t kNow = 1800000000;
+
+StatusReport Judged(const facts_t& aFacts) {
+  StatusReport report = Read();
+  report.set_now(kNow);
+  report.set_max_age(1800);
+  report.set_state(aFacts.state);
+  report.set_catalog(aFacts.catalog);
+  if (aFacts.run != facts_t::kNone) {
+    RunOutcome run =
+        Outcome(aFacts.run == facts_t::kOk, kNow - aFacts.ended_ago);
+    run.set_finished(aFacts.run != facts_t::kStopped);
+    run.set_reason(aFacts.run == facts_t::kOk ? "" : "why");
+    *report.mutable_last_run() = run;
+    // A stopped run follows one that finished as long ago.
+    RunOutcome finished = run;
+    finished.set_finished(true);
+    *report.mutable_last_finished() = finished;
+  }
+  if (aFacts.gap) AddGap(&report);
+  for (int i = 0; i < aFacts.failing; ++i) {
+    auto* failure = report.add_failures();
+    failure->set_dir("100_" + std::to_string(i));
+    failure->set_first_failed(kNow - 7200 + i);
+    failure->set_reason("camera " + std::to_string(i));
+  }
+  report.set_failing_events(aFacts.failing);
+  if (aFacts.failing != 0) report.set_oldest_failure(kNow - 7200);
+  if (aFacts.acknowledged) {
+    auto* failure = report.add_failures();
+    failure->set_dir("99_1");
+    failure->set_first_failed(kNow - 9000);
+    failure->set_acknowledged_at(kNow - 100);
+    report.set_acknowledged_events(1);
+  }
+  if (aFacts.running_ago >= 0) {
+    report.mutable_running()->set_command("sync");
+    report.mutable_running()->set_updated(kNow - aFacts.running_ago);
+  }
+  report.set_killed(aFacts.killed);
+  report.set_tree_has_events(aFacts.tree_has_events);
+  if (aFacts.verify_failed) report.mutable_last_verify()->set_ok(false);
+  // A problem judged before is not kept.
+  report.add_problems("old");
+  StatusHealth__Judge(&report);
+  return report;
+}
+
+TEST(StatusHealth, TheFirstHealthThatHoldsAndEveryProblem) {
+  const std::string since = std::to_string(kNow - 7200);
+  const auto with = [](auto aChange) {
+    facts_t facts;
+    aChange(facts);
+    return facts;
+  };
   const struct {
     const char* what;
-    StatusReport::Source state;
-    bool run;
-    bool ok;
-    bool gap;
-    StatusReport::Source catalog;
+    facts_t facts;
+    StatusReport::Health health;
     problems_t problems;
   } cases[] = {
-      {"ok, no gap",
-       StatusReport::READ,
-       true,
-       true,
-       false,
-       StatusReport::READ,
+      {"ok", {}, StatusReport::OK, {}},
+      {"ok, no catalog and no event yet",
+       with([](facts_t& f) {
+         f.catalog = StatusReport::MISSING;
+         f.tree_has_events = false;
+       }),
+       StatusReport::OK,
        {}},
-      {"ok, no catalog yet",
-       StatusReport::READ,
-       true,
-       true,
-       false,
-       StatusReport::MISSING,
+      {"an acknowledged event alone",
+       with([](facts_t& f) { f.acknowledged = true; }),
+       StatusReport::OK,
        {}},
-      {"no state",
-       StatusReport::MISSING,
-       false,
-       false,
-       false,
-       StatusReport::MISSING,
+      {"never run",
+       with([](facts_t& f) { f.run = facts_t::kNone; }),
+       StatusReport::NEVER_RUN,
        {"no run recorded"}},
-      {"state without a run",
-       StatusReport::READ,
-       false,
-       false,
-       false,
-       StatusReport::READ,
-       {"no run recorded"}},
-      {"ok with a gap",
-       StatusReport::READ,
-       true,
-       true,
-       true,
-       StatusReport::READ,
-       {"coverage has gaps"}},
-      {"last run failed",
-       StatusReport::READ,
-       true,
-       false,
-       false,
-       StatusReport::READ,
-       {"last run failed"}},
-      {"failed with a gap",
-       StatusReport::READ,
-       true,
-       false,
-       true,
-       StatusReport::READ,
-       {"last run failed", "coverage has gaps"}},
-      {"state unreadable",
-       StatusReport::UNREADABLE,
-       false,
-       false,
-       false,
-       StatusReport::READ,
-       {"state.json unreadable"}},
+      {"station down: the last run stopped",
+       with([](facts_t& f) { f.run = facts_t::kStopped; }),
+       StatusReport::FAILING,
+       {"last run failed: why"}},
+      {"killed",
+       with([](facts_t& f) { f.killed = true; }),
+       StatusReport::FAILING,
+       {"last run killed"}},
       {"catalog unreadable",
-       StatusReport::READ,
-       true,
-       true,
-       false,
-       StatusReport::UNREADABLE,
+       with([](facts_t& f) { f.catalog = StatusReport::UNREADABLE; }),
+       StatusReport::FAILING,
        {"catalog unreadable"}},
+      {"catalog missing beside events",
+       with([](facts_t& f) { f.catalog = StatusReport::MISSING; }),
+       StatusReport::FAILING,
+       {"catalog missing"}},
+      {"state unreadable, whatever else",
+       with([](facts_t& f) {
+         f.state = StatusReport::UNREADABLE;
+         f.running_ago = 1;
+       }),
+       StatusReport::FAILING,
+       {"state.json unreadable"}},
+      {"the timer stopped",
+       with([](facts_t& f) { f.ended_ago = 1801; }),
+       StatusReport::STALE,
+       {"no run finished since " + std::to_string(kNow - 1801)}},
+      {"not yet stale",
+       with([](facts_t& f) { f.ended_ago = 1800; }),
+       StatusReport::OK,
+       {}},
+      {"running",
+       with([](facts_t& f) {
+         f.running_ago = 10;
+         f.run = facts_t::kStopped;
+         f.ended_ago = 9000;
+       }),
+       StatusReport::RUNNING,
+       {}},
+      {"running without progress",
+       with([](facts_t& f) { f.running_ago = 1801; }),
+       StatusReport::STALE,
+       {"running without progress since " + std::to_string(kNow - 1801)}},
+      {"one failing event",
+       with([](facts_t& f) {
+         f.failing = 1;
+         f.run = facts_t::kFellShort;
+       }),
+       StatusReport::DEGRADED,
+       {"1 failing event since " + since + ": camera 0"}},
+      {"two failing events, and gaps",
+       with([](facts_t& f) {
+         f.failing = 2;
+         f.run = facts_t::kFellShort;
+         f.gap = true;
+       }),
+       StatusReport::DEGRADED,
+       {"2 failing events since " + since + ": camera 0", "coverage has gaps"}},
+      {"a crowded second",
+       with([](facts_t& f) { f.run = facts_t::kFellShort; }),
+       StatusReport::DEGRADED,
+       {"last run fell short: why"}},
+      {"verify found problems",
+       with([](facts_t& f) { f.verify_failed = true; }),
+       StatusReport::DEGRADED,
+       {"last verify found problems"}},
+      {"failing beats stale and degraded",
+       with([](facts_t& f) {
+         f.run = facts_t::kStopped;
+         f.ended_ago = 9000;
+         f.failing = 1;
+       }),
+       StatusReport::FAILING,
+       {"last run failed: why",
+        "no run finished since " + std::to_string(kNow - 9000),
+        "1 failing event since " + since + ": camera 0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    StatusReport report = Read();
-    report.set_state(c.state);
-    report.set_catalog(c.catalog);
-    if (c.run) *report.mutable_last_run() = Outcome(c.ok, 1000);
-    if (c.gap) AddGap(&report);
-    // A problem judged before is not kept.
-    report.add_problems("stale");
-    StatusHealth__Judge(&report);
+    const StatusReport report = Judged(c.facts);
+    EXPECT_EQ(report.health(), c.health)
+        << StatusReport::Health_Name(report.health());
     EXPECT_EQ(problems_t(report.problems().begin(), report.problems().end()),
               c.problems);
-    EXPECT_EQ(report.healthy(), c.problems.empty());
+    EXPECT_EQ(report.healthy(), c.health == StatusReport::OK ||
+                                    c.health == StatusReport::RUNNING);
+  }
+}
+
+TEST(StatusHealth, ExitStatusesAndNames) {
+  const struct {
+    StatusReport::Health health;
+    int status;
+    const char* name;
+  } cases[] = {
+      {StatusReport::OK, 0, "ok"},
+      {StatusReport::RUNNING, 0, "running"},
+      {StatusReport::DEGRADED, 1, "degraded"},
+      {StatusReport::FAILING, 70, "failing"},
+      {StatusReport::STALE, 70, "stale"},
+      {StatusReport::NEVER_RUN, 70, "never run"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StatusHealth__ExitStatus(c.health), c.status) << c.name;
+    EXPECT_STREQ(StatusHealth__Name(c.health), c.name);
   }
 }
 
@@ -136,7 +248,8 @@ TEST(StatusFormats, UntrustedTextsStayInTheirPlaces) {
   report.mutable_station()->set_name(
       "West\" 1\nbad{x=\"y\"} 1\xff\xc0\xaf\xe2\x82");
   *report.mutable_last_run() = Outcome(true, 1765872000);
-  report.add_failed_events("1_2\nhealth: ok");
+  report.add_failures()->set_dir("1_2\nhealth: ok");
+  report.set_failing_events(1);
   StatusHealth__Judge(&report);
 
   const std::string metrics = StatusPrometheus__Write(report);
@@ -147,7 +260,7 @@ TEST(StatusFormats, UntrustedTextsStayInTheirPlaces) {
                          "\xEF\xBF\xBD\"} 1\n"),
             std::string::npos)
       << metrics;
-  EXPECT_NE(metrics.find("orvim_archive_healthy{" + root + "} 1\n"),
+  EXPECT_NE(metrics.find("orvim_archive_healthy{" + root + "} 0\n"),
             std::string::npos);
 
   const std::string text = StatusText__Write(report);
@@ -157,7 +270,8 @@ TEST(StatusFormats, UntrustedTextsStayInTheirPlaces) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("failed: 1_2?health: ok\n"), std::string::npos);
-  EXPECT_EQ(text.substr(text.rfind("health:")), "health: ok\n");
+  EXPECT_EQ(text.substr(text.rfind("\nhealth:") + 1),
+            "health: degraded (1 failing event)\n");
 }
 
 // What is unknown is said so, not shown as zero.

@@ -6,8 +6,10 @@
 #include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <map>
 #include <regex>
 #include <set>
@@ -62,6 +64,9 @@ ArchiveState Synced(bool aGap) {
   }
   *state.mutable_last_run() = Outcome(true, kTen + 3605);
   *state.mutable_last_success() = state.last_run();
+  // A run went through its work a minute ago: the archive is not stale.
+  *state.mutable_last_finished() = Outcome(true, time(nullptr) - 60);
+  state.mutable_last_finished()->set_finished(true);
   return state;
 }
 
@@ -184,22 +189,24 @@ TEST_F(StatusTest, TextShowsTheWholeState) {
                 "events: 3, bytes: 35\n"
                 "failed: 1767262300_5\n"
                 "failed: 1767262500_7\n"
+                "running: none\n"
                 "last run: sync ended 1767265205 (2026-01-01T11:00:05Z): ok, "
                 "exported:3 failed:0\n"
                 "last success: sync ended 1767265205 (2026-01-01T11:00:05Z)\n"
                 "last failure: sync ended 1767263400 (2026-01-01T10:30:00Z): "
                 "summary: seen:2 exported:1 skipped:0 failed:1 bytes:10 "
                 "seconds:0.1\n"
-                "health: failing (coverage has gaps)\n");
-  EXPECT_EQ(result.status, 70);
+                "last verify: none\n"
+                "health: degraded (2 failing events, coverage has gaps)\n");
+  EXPECT_EQ(result.status, 1);
   EXPECT_EQ(root_.LastLog(),
-            "done: status <" + root_.path_ + "> (healthy:0, problems:1)");
+            "done: status <" + root_.path_ + "> (health:degraded, problems:2)");
 }
 
 TEST_F(StatusTest, JsonIsTheReportInTheJsonMapping) {
   Fill();
   const process_result result = Status({"format=json"});
-  EXPECT_EQ(result.status, 70);
+  EXPECT_EQ(result.status, 1);
   ASSERT_EQ(SplitLines(result.out).size(), 1u) << result.out;
   // The names of status.proto, and the fields without presence written
   // even when they hold their default.
@@ -225,14 +232,28 @@ TEST_F(StatusTest, JsonIsTheReportInTheJsonMapping) {
   expected.set_catalog(StatusReport::READ);
   expected.set_events(3);
   expected.set_image_bytes(35);
-  expected.add_failed_events(std::to_string(kTen + 700) + "_5");
-  expected.add_failed_events(std::to_string(kTen + 900) + "_7");
+  for (const int64_t offset : {700, 900}) {
+    const std::string dir =
+        std::to_string(kTen + offset) + "_" + std::to_string(offset / 100 - 2);
+    expected.add_failed_events(dir);
+    expected.add_failures()->set_dir(dir);
+  }
+  expected.set_failing_events(2);
+  expected.set_tree_has_events(true);
   *expected.mutable_last_run() = state.last_run();
   *expected.mutable_last_success() = state.last_run();
   *expected.mutable_last_failure() = Outcome(
       false, kTen + 1800,
       "summary: seen:2 exported:1 skipped:0 failed:1 bytes:10 seconds:0.1");
+  *expected.mutable_last_finished() = state.last_finished();
+  expected.set_last_progress(state.last_finished().ended());
+  expected.add_problems("2 failing events");
   expected.add_problems("coverage has gaps");
+  expected.set_health(StatusReport::DEGRADED);
+  expected.set_max_age(1800);
+  // When it was judged is the run's own.
+  EXPECT_GE(read.now(), state.last_finished().ended());
+  expected.set_now(read.now());
   std::string diff;
   google::protobuf::util::MessageDifferencer differ;
   differ.ReportDifferencesToString(&diff);
@@ -242,11 +263,31 @@ TEST_F(StatusTest, JsonIsTheReportInTheJsonMapping) {
 TEST_F(StatusTest, PrometheusGivesEveryFigureUnderTheRoot) {
   Fill();
   const process_result result = Status({"format=prometheus"});
-  EXPECT_EQ(result.status, 70);
+  EXPECT_EQ(result.status, 1);
   const samples_t samples = Exposition(result.out);
   const std::string root = "{root=\"" + root_.path_ + "\"";
+  const std::string health = "orvim_archive_health" + root + ",state=";
+  const std::string verified = "orvim_archive_last_verify_events" + root;
   const samples_t expected = {
       {"orvim_archive_healthy" + root + "}", "0"},
+      {health + "\"running\"}", "0"},
+      {health + "\"ok\"}", "0"},
+      {health + "\"degraded\"}", "1"},
+      {health + "\"failing\"}", "0"},
+      {health + "\"stale\"}", "0"},
+      {health + "\"never run\"}", "0"},
+      {"orvim_archive_running" + root + "}", "0"},
+      {"orvim_archive_last_progress_timestamp_seconds" + root + "}",
+       std::to_string(Synced(false).last_finished().ended())},
+      {"orvim_archive_failing_events" + root + "}", "2"},
+      {"orvim_archive_acknowledged_events" + root + "}", "0"},
+      {"orvim_archive_oldest_failure_timestamp_seconds" + root + "}", "0"},
+      {"orvim_archive_last_verify_timestamp_seconds" + root + "}", "0"},
+      {"orvim_archive_last_verify_ok" + root + "}", "0"},
+      {verified + ",result=\"intact\"}", "0"},
+      {verified + ",result=\"damaged\"}", "0"},
+      {verified + ",result=\"incomplete\"}", "0"},
+      {verified + ",result=\"absent\"}", "0"},
       {"orvim_archive_state_ok" + root + "}", "1"},
       {"orvim_archive_station_info" + root +
            ",uuid=\"5f0c2d1e\",name=\"Piła West\"}",
@@ -301,12 +342,12 @@ TEST_F(StatusTest, ExitStatusTellsWhetherAllIsWell) {
     int status;
     const char* health;
   } cases[] = {
-      {"no state", false, {}, nullptr, 70, "failing (no run recorded)"},
+      {"no state", false, {}, nullptr, 70, "never run (no run recorded)"},
       {"ok, no gap", true, Synced(false), nullptr, 0, "ok"},
-      {"ok with a gap", true, Synced(true), nullptr, 70,
-       "failing (coverage has gaps)"},
+      {"ok with a gap", true, Synced(true), nullptr, 1,
+       "degraded (coverage has gaps)"},
       {"last run failed", true, Failed(), nullptr, 70,
-       "failing (last run failed)"},
+       "failing (last run failed: busy)"},
       {"state unreadable",
        true,
        {},
@@ -362,7 +403,7 @@ TEST_F(StatusTest, MissingRootAndUnreadableCatalog) {
       root_.Run({"status"}, {{"ROOT_DIR", root_.path_ + "/not-yet"}});
   EXPECT_EQ(none.status, 70);
   EXPECT_NE(none.out.find("\nevents: 0, bytes: 0\n"), std::string::npos);
-  EXPECT_NE(none.out.find("\nhealth: failing (no run recorded)\n"),
+  EXPECT_NE(none.out.find("\nhealth: never run (no run recorded)\n"),
             std::string::npos);
 
   root_.State(Synced(false));
@@ -374,6 +415,23 @@ TEST_F(StatusTest, MissingRootAndUnreadableCatalog) {
       << damaged.out;
   EXPECT_NE(damaged.out.find("\nhealth: failing (catalog unreadable)\n"),
             std::string::npos);
+
+  // A catalog gone, or a link to nothing, while the tree holds events.
+  ASSERT_EQ(
+      mkdir((root_.path_ + "/" + std::to_string(kTen) + "_1").c_str(), 0755),
+      0);
+  for (const bool link : {false, true}) {
+    const std::string catalog = root_.path_ + "/catalog.sqlite";
+    unlink(catalog.c_str());
+    if (link) {
+      ASSERT_EQ(symlink("gone.sqlite", catalog.c_str()), 0);
+    }
+    const process_result missing = Status({});
+    EXPECT_EQ(missing.status, 70);
+    EXPECT_NE(missing.out.find("\nhealth: failing (catalog missing)\n"),
+              std::string::npos)
+        << missing.out;
+  }
 }
 
 }  // namespace

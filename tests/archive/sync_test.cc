@@ -262,15 +262,18 @@ TEST_F(ArchiveTest, AFailedImageCallFailsItsEventOnlyUntilTheNextRun) {
       {"failed 100_1", "exported 101_2", "failed 101_3", "exported 101_4",
        "exported 103_5", "exported 103_6", "failed 103_8", "failed 103_9"},
       "seen:8 exported:4 skipped:0 failed:4 bytes:48", false,
-      "failed 4 events: see the log");
+      "failed 4 events: 100_1 (something else stands in its directory's "
+      "place), and 3 more: see the log");
   EXPECT_EQ(ListDirectory(outside), std::vector<std::string>{});
   EXPECT_EQ(CountMessage(Log(),
-                         "fail: LoadVehicleEventImages error-code <14> "
-                         "(error-text:<camera offline>, error-info:<>)"),
+                         "fail: LoadVehicleEventImages <101_3> "
+                         "(error-code:14, error-text:camera offline)"),
             1);
-  EXPECT_EQ(CountMessage(Log(), "fail: image id <../x>"), 1);
+  EXPECT_EQ(CountMessage(Log(), "fail: image id <../x> (dir:103_8)"), 1);
   // The log escapes the carriage return.
-  EXPECT_EQ(CountMessage(Log(), "fail: image id <a\\rb> (not in a manifest)"),
+  EXPECT_EQ(CountMessage(Log(),
+                         "fail: image id <a\\rb> (not in a manifest) "
+                         "(dir:103_9)"),
             1);
   EXPECT_FALSE(Exists(root_ + "/101_3/.sha256"));
   EXPECT_FALSE(Exists("/x_type_1.jpeg"));
@@ -302,10 +305,11 @@ TEST_F(ArchiveTest, AStalledImageCallEndsAtTheDeadline) {
              {"exported 100_1", "exported 101_2", "exported 101_3",
               "exported 101_4", "failed 103_5", "exported 103_6"},
              "seen:6 exported:5 skipped:0 failed:1 bytes:88", true,
-             "failed 1 event: see the log");
+             "failed 1 event: 103_5 (LoadVehicleEventImages "
+             "DEADLINE_EXCEEDED: Deadline Exceeded)");
   EXPECT_EQ(CountMessage(Log(),
-                         "fail: LoadVehicleEventImages error-code <4> "
-                         "(error-text:<Deadline Exceeded>, error-info:<>)"),
+                         "fail: LoadVehicleEventImages <103_5> "
+                         "(error-code:4, error-text:Deadline Exceeded)"),
             1);
   station_.reset();  // ends the delay at once
 }

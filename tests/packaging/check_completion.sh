@@ -28,6 +28,9 @@ expect _orvim_archive "--version" orvim-archive --
 expect _orvim_archive "sync stats status" orvim-archive s
 expect _orvim_archive "repair report" orvim-archive rep
 expect _orvim_archive "max-gvw=" orvim-archive report m
+expect _orvim_archive "acknowledge" orvim-archive ack
+expect _orvim_archive "reason=" orvim-archive acknowledge 101_3 r
+expect _orvim_archive "max-age=" orvim-archive status m
 expect _orvim_archive "refresh=1 rebind=1 retention= report=1" orvim-archive sync re
 expect _orvim_archive "" orvim-archive --version ""
 expect _orvim_archive "parallel=" orvim-archive sync par
