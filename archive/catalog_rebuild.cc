@@ -172,10 +172,10 @@ void _T_build(const std::string& aRoot, int aRootFd,
 void _T_backup(const catalog_db& aTo, const catalog_db& aFrom) {
   sqlite3_backup* backup =
       sqlite3_backup_init(aTo.handle(), "main", aFrom.handle(), "main");
-  if (backup == nullptr) aTo.fail("backup");
+  if (backup == nullptr) aTo.raise("backup");
   const int result = sqlite3_backup_step(backup, -1);
   sqlite3_backup_finish(backup);
-  if (result != SQLITE_DONE) aTo.fail("backup");
+  if (result != SQLITE_DONE) aTo.raise("backup");
 }
 
 // Puts the new catalog aNewName of the root in the place of the catalog.

@@ -28,9 +28,9 @@ constexpr std::string_view kForbidden("/\r\n\0", 4);
 class sha256_context {
  public:
   sha256_context() : ctx_(EVP_MD_CTX_new()) {
-    if (ctx_ == nullptr) fail("EVP_MD_CTX_new");
+    if (ctx_ == nullptr) raise("EVP_MD_CTX_new");
     if (EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) {
-      fail("EVP_DigestInit_ex");
+      raise("EVP_DigestInit_ex");
     }
   }
   ~sha256_context() { EVP_MD_CTX_free(ctx_); }
@@ -38,7 +38,7 @@ class sha256_context {
   sha256_context& operator=(const sha256_context&) = delete;
 
   void update(const void* aData, size_t aSize) {
-    if (EVP_DigestUpdate(ctx_, aData, aSize) != 1) fail("EVP_DigestUpdate");
+    if (EVP_DigestUpdate(ctx_, aData, aSize) != 1) raise("EVP_DigestUpdate");
   }
 
   // Returns the digest of everything fed so far, in hexadecimal.
@@ -47,7 +47,7 @@ class sha256_context {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(ctx_, digest, &size) != 1) {
-      fail("EVP_DigestFinal_ex");
+      raise("EVP_DigestFinal_ex");
     }
     std::string text;
     for (unsigned int i = 0; i < size; ++i) {
@@ -58,7 +58,7 @@ class sha256_context {
   }
 
  private:
-  [[noreturn]] static void fail(const char* aCall) {
+  [[noreturn]] static void raise(const char* aCall) {
     LOG_WRITE(LOG_ERROR, "fail: %s <sha256> (openssl-error:%lu)", aCall,
               ERR_get_error());
     throw internal_error();

@@ -31,17 +31,20 @@ std::vector<std::string> VerifyRecord__Failures(
     const orvim::archive::ArchiveState& aState, int aRootFd) {
   std::vector<std::string> lines;
   for (const orvim::archive::FailedEvent& failure : aState.failures()) {
+    // A name that is no event directory's names no event of the tree.
     const std::string& dir = failure.dir();
-    if (EventDirs__IsName(dir) && EventExport__IsComplete(aRootFd, dir)) {
+    if (!EventDirs__IsName(dir) || EventExport__IsComplete(aRootFd, dir)) {
       continue;
     }
-    if (failure.acknowledged_at() != 0) {
-      lines.push_back("missing at the station " + TextMaskControls(dir) +
-                      " (acknowledged on " +
+    if (failure.first_failed() == 0) {
+      // An older state kept the names alone.
+      lines.push_back("failed " + dir);
+    } else if (failure.acknowledged_at() != 0) {
+      lines.push_back("missing at the station " + dir + " (acknowledged on " +
                       _T_when(failure.acknowledged_at()) + ": " +
                       TextMaskControls(failure.acknowledgement()) + ")");
     } else {
-      lines.push_back("failed " + TextMaskControls(dir) + " (since " +
+      lines.push_back("failed " + dir + " (since " +
                       _T_when(failure.first_failed()) + ": " +
                       TextMaskControls(failure.reason()) + ")");
     }

@@ -12,12 +12,13 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// The lines that verify prints for the failures of aState that the tree of
-// the root open as aRootFd does not hold complete, in order of their
-// names: "failed <dir> (since <time>: <reason>)", or, for one that an
-// operator acknowledged, "missing at the station <dir> (acknowledged on
-// <time>: <text>)". Times are RFC 3339; station text has its control
-// bytes masked.
+// The lines that verify prints for the failures of aState whose names are
+// event directories' and that the tree of the root open as aRootFd does not
+// hold complete, in order of their names: "failed <dir> (since <time>:
+// <reason>)" ("failed <dir>" when an older state kept the name alone), or,
+// for one that an operator acknowledged, "missing at the station <dir>
+// (acknowledged on <time>: <text>)". Times are RFC 3339; station text has
+// its control bytes masked.
 std::vector<std::string> VerifyRecord__Failures(
     const orvim::archive::ArchiveState& aState, int aRootFd);
 

@@ -115,10 +115,10 @@ bool catalog_db::prepare(access aAccess) {
 }
 
 void catalog_db::exec(const char* aSql) const {
-  if (!_T_exec(db_, aSql)) fail("sqlite");
+  if (!_T_exec(db_, aSql)) raise("sqlite");
 }
 
-void catalog_db::fail(const char* aWhat) const {
+void catalog_db::raise(const char* aWhat) const {
   LOG_WRITE(LOG_ERROR, "fail: %s <%s> (%s)", aWhat, path_.c_str(),
             sqlite3_errmsg(db_));
   throw internal_error();
@@ -128,7 +128,7 @@ catalog_statement::catalog_statement(const catalog_db& aDb, const char* aSql)
     : db_(aDb) {
   if (sqlite3_prepare_v2(aDb.handle(), aSql, -1, &stmt_, nullptr) !=
       SQLITE_OK) {
-    db_.fail("sqlite");
+    db_.raise("sqlite");
   }
 }
 
@@ -158,7 +158,7 @@ bool catalog_statement::step() {
     case SQLITE_DONE:
       return false;
     default:
-      db_.fail("sqlite");
+      db_.raise("sqlite");
   }
 }
 

@@ -55,7 +55,7 @@ class catalog_db {
 
   // Logs "fail: <aWhat> <path> (SQLite's message)" at level 1 and throws
   // internal_error.
-  [[noreturn]] void fail(const char* aWhat) const;
+  [[noreturn]] void raise(const char* aWhat) const;
 
   // True when the last open refused a catalog of a newer schema.
   bool newer() const { return newer_; }

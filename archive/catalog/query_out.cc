@@ -9,14 +9,14 @@
 namespace Ostrel::Support::Orvim::Archive {
 
 void query_out::write(std::string_view aText) {
-  if (fwrite(aText.data(), 1, aText.size(), file_) != aText.size()) fail();
+  if (fwrite(aText.data(), 1, aText.size(), file_) != aText.size()) raise();
 }
 
 void query_out::flush() {
-  if (fflush(file_) != 0) fail();
+  if (fflush(file_) != 0) raise();
 }
 
-void query_out::fail() {
+void query_out::raise() {
   LOG_WRITE(LOG_ERROR, "fail: fwrite <stdout> (%s)", strerror(errno));
   throw internal_error();
 }

@@ -23,7 +23,7 @@ class query_out {
   void flush();
 
  private:
-  [[noreturn]] void fail();
+  [[noreturn]] void raise();
 
   FILE* file_;
 };

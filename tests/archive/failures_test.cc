@@ -293,5 +293,33 @@ TEST_F(FailuresTest, AReportThatFailsIsAFailedRun) {
   EXPECT_EQ(Health().first, "health: ok");
 }
 
+// Every line about an event names its directory, and no line says its
+// level twice (a function named after a level: "fail: fail: ...").
+TEST_F(FailuresTest, LogLinesLeadToTheEventAndSayTheirLevelOnce) {
+  Serve(Faulty());
+  ASSERT_EQ(Run({"sync", "100", "104", "page=2"}).status, 70);
+  // A catalog with a page of zeros: the question fails, and says why.
+  const std::string catalog = root_ + "/catalog.sqlite";
+  const int fd = open(catalog.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::string zeros(3 * 4096, '\0');
+  ASSERT_EQ(pwrite(fd, zeros.data(), zeros.size(), 4096),
+            static_cast<ssize_t>(zeros.size()));
+  close(fd);
+  EXPECT_EQ(Run({"events", "0", "200"}).status, 70);
+  int malformed = 0;
+  for (const log_line& line : Log()) {
+    EXPECT_NE(line.function, "fail") << line.message;
+    EXPECT_NE(line.function, "done") << line.message;
+    malformed += line.message == "fail: sqlite <" + catalog +
+                                    "> (database disk image is malformed)";
+    if (line.message.find("LoadVehicleEventImages") != std::string::npos &&
+        line.message.rfind("fail: ", 0) == 0) {
+      EXPECT_NE(line.message.find("101_3"), std::string::npos) << line.message;
+    }
+  }
+  EXPECT_GE(malformed, 1);
+}
+
 }  // namespace
 }  // namespace orvim_test
