@@ -1,6 +1,7 @@
 // Pruning: Prune__Run on a root made here, with a real catalog, what it
 // leaves in the tree, the catalog and the state, and what a reader of the
-// tree sees while it runs; then "orvim-archive prune" as a command.
+// tree sees while it runs; then "orvim-archive prune" as a command, and
+// the order of its writes and flushes.
 #include "archive/prune.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <regex>
@@ -21,6 +23,7 @@
 #include "archive/state/archive_state.h"
 #include "archive/verify.h"
 #include "tests/archive/made_root.h"
+#include "tests/archive/noted_calls.h"
 
 namespace orvim_test {
 namespace {
@@ -298,6 +301,55 @@ TEST_F(PruneTest, CommandPrunesUnderTheLock) {
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   EXPECT_EQ(match[2], text);
+}
+
+// The state stops covering the pruned seconds before an event leaves the
+// tree, and the renames that take the events out are flushed with the root
+// before a file of theirs is removed: after a power loss, an event is in
+// the tree whole or not at all, and no second that is covered has lost
+// one. The order is read from the calls that record_syncs notes.
+TEST_F(PruneTest, TheCoverageGoesFirstAndTheRenamesLastBeforeAFileGoes) {
+  const int64_t now = time(nullptr);
+  const names_t old = {Dir(now - 10 * kDay, 1), Dir(now - 9 * kDay, 2)};
+  for (const std::string& dir : old) root_.Event(dir, true, {10, 20});
+  root_.Event(Dir(now - kDay, 3), true);
+  // The paths that the program is given are those that the record notes.
+  const std::string root = RealPath(root_.path_);
+  const std::string record = root_.dir_.path() + "/prune.record";
+  env_changes_t env = {{"SYNC_RECORD", record}, {"ROOT_DIR", root}};
+  Preload(&env, ORVIM_RECORD_SYNCS_PATH);
+  const process_result result = root_.Run({"prune", "older-than=5"}, env);
+  ASSERT_EQ(result.status, 0) << result.out;
+
+  const std::vector<noted_call> calls = ReadRecord(record);
+  const std::string pruned = root + "/.pruned";
+  size_t stateNamed = std::string::npos;
+  size_t firstOut = std::string::npos;
+  size_t lastOut = 0;
+  size_t firstRemoved = std::string::npos;
+  names_t out;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const noted_call& c = calls[i];
+    if (IsNaming(c) && c.path == root + "/state.json") {
+      stateNamed = std::min(stateNamed, i);
+    }
+    if (IsNaming(c) && IsIn(c, pruned)) {
+      firstOut = std::min(firstOut, i);
+      lastOut = i;
+      out.push_back(c.path.substr(pruned.size() + 1));
+    }
+    if (c.call == "unlink" && IsIn(c, pruned)) {
+      firstRemoved = std::min(firstRemoved, i);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  ASSERT_EQ(out, old);
+  ASSERT_NE(firstRemoved, std::string::npos) << "no file removed";
+  EXPECT_LT(stateNamed, firstOut)
+      << "an event left the tree while the state covered it";
+  EXPECT_LT(lastOut, firstRemoved);
+  EXPECT_GE(DirFlushes(calls, root, lastOut + 1, firstRemoved), 1)
+      << "a file removed before the renames were flushed";
 }
 
 }  // namespace
