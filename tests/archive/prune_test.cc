@@ -1,7 +1,8 @@
 // Pruning: Prune__Run on a root made here, with a real catalog, what it
 // leaves in the tree, the catalog and the state, and what a reader of the
-// tree sees while it runs; then "orvim-archive prune" as a command, and
-// the order of its writes and flushes.
+// tree sees while it runs; then "orvim-archive prune" as a command: the
+// order of its writes and flushes, and what a prune that fails part-way
+// leaves.
 #include "archive/prune.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -303,6 +305,28 @@ TEST_F(PruneTest, CommandPrunesUnderTheLock) {
   EXPECT_EQ(match[2], text);
 }
 
+// The state of the root aRoot as it is on disk.
+ArchiveState OnDisk(const std::string& aRoot) {
+  ArchiveState state;
+  bool found = false;
+  const int fd = open(aRoot.c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_TRUE(archive::ArchiveState__Read(fd, aRoot, &state, &found));
+  EXPECT_TRUE(found);
+  close(fd);
+  return state;
+}
+
+// The files of the event directory aDir of the root aRoot with their
+// bytes, by name; none when it is gone.
+std::map<std::string, std::string> EventFiles(const std::string& aRoot,
+                                              const std::string& aDir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDirectory(aRoot + "/" + aDir)) {
+    files[name] = ReadFile(aRoot + "/" + aDir + "/" + name);
+  }
+  return files;
+}
+
 // The state stops covering the pruned seconds before an event leaves the
 // tree, and the renames that take the events out are flushed with the root
 // before a file of theirs is removed: after a power loss, an event is in
@@ -350,6 +374,90 @@ TEST_F(PruneTest, TheCoverageGoesFirstAndTheRenamesLastBeforeAFileGoes) {
   EXPECT_LT(lastOut, firstRemoved);
   EXPECT_GE(DirFlushes(calls, root, lastOut + 1, firstRemoved), 1)
       << "a file removed before the renames were flushed";
+}
+
+// A prune that fails part-way, as the refuse_calls library makes it: an
+// event that cannot be taken out of the tree, a file of a taken-out event
+// that cannot be removed, a state that cannot be written. The command
+// fails, saying why in the log and counting only the events taken out;
+// the state keeps the pruned second it had, and every second that the
+// state on disk still covers holds its events whole.
+TEST(PruneCommandTest, APruneThatFailsPartWayLeavesEveryCoveredSecondWhole) {
+  const int64_t now = time(nullptr);
+  const std::string first = Dir(now - 10 * kDay, 1);
+  const std::string second = Dir(now - 9 * kDay, 2);
+  const std::string recent = Dir(now - kDay, 3);
+  const struct {
+    const char* what;
+    const char* refuse;   // REFUSE_CALLS
+    std::string path;     // REFUSE_PATH
+    names_t left;         // the event directories left in the tree
+    std::string logged;   // the failure's message, {root} for the root
+    const char* counted;  // how the line printed begins; nullptr: unchecked
+  } cases[] = {
+      {"an event that cannot be taken out",
+       "renameat",
+       second,
+       {second, recent},
+       "fail: rename <{root}/" + second + "> (Input/output error)",
+       "pruned: events:1 "},
+      {"a file that cannot be removed",
+       "unlink",
+       "/.pruned/",
+       {recent},
+       "fail: rm <{root}/.pruned>",
+       "pruned: events:2 "},
+      {"a state that cannot be written",
+       "renameat",
+       "state.json",
+       {first, second, recent},
+       "fail: rename <{root}/state.json> (Input/output error)",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    made_root root;
+    std::map<std::string, std::map<std::string, std::string>> before;
+    for (const std::string& dir : {first, second, recent}) {
+      root.Event(dir, true, {10, 20});
+      before[dir] = EventFiles(root.path_, dir);
+    }
+    ArchiveState state;
+    auto* span = state.add_coverage();
+    span->set_first(now - 20 * kDay);
+    span->set_last(now);
+    state.set_pruned_through(now - 30 * kDay);
+    root.State(state);
+
+    env_changes_t env = {{"REFUSE_CALLS", c.refuse}, {"REFUSE_PATH", c.path}};
+    Preload(&env, ORVIM_REFUSE_CALLS_PATH);
+    const process_result result = root.Run({"prune", "older-than=5"}, env);
+    EXPECT_EQ(result.status, 70) << result.out;
+    EXPECT_EQ(result.err, "");
+    if (c.counted != nullptr) {
+      EXPECT_EQ(result.out.rfind(c.counted, 0), 0u) << result.out;
+    }
+    std::string logged = c.logged;
+    logged.replace(logged.find("{root}"), 6, root.path_);
+    EXPECT_EQ(CountMessage(ReadLog(root.log_), logged), 1) << logged;
+    names_t left;
+    for (const std::string& name : ListDirectory(root.path_)) {
+      if (archive::EventDirs__IsName(name)) left.push_back(name);
+    }
+    EXPECT_EQ(left, c.left);
+
+    const ArchiveState after = OnDisk(root.path_);
+    EXPECT_EQ(after.pruned_through(), now - 30 * kDay);
+    for (const orvim::archive::Span& covered : after.coverage()) {
+      for (const auto& [dir, files] : before) {
+        int64_t seconds = 0;
+        ASSERT_TRUE(archive::EventDirs__Seconds(dir, &seconds));
+        if (seconds < covered.first() || seconds > covered.last()) continue;
+        EXPECT_EQ(EventFiles(root.path_, dir), files)
+            << dir << " covered but not whole";
+      }
+    }
+  }
 }
 
 }  // namespace
