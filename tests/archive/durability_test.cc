@@ -197,10 +197,10 @@ TEST_F(ArchiveTest, AFailedFlushLeavesTheEventIncomplete) {
   }
 }
 
-// The new event and the damaged one exchange their names in one rename;
-// the root is flushed after it and before the first file of the old event
-// is removed, so that a power loss never leaves the event's name on a
-// directory that is being emptied.
+// The new event, its directory flushed, and the damaged one exchange their
+// names in one rename; the root is flushed after it and before the first
+// file of the old event is removed, so that a power loss never leaves the
+// event's name on a directory that is being emptied.
 TEST_F(ArchiveTest, RepairFlushesTheExchangeBeforeTheOldEventGoes) {
   orvim::sim::Scenario scenario;
   for (uint64_t id = 1; id <= 3; ++id) {
@@ -220,7 +220,9 @@ TEST_F(ArchiveTest, RepairFlushesTheExchangeBeforeTheOldEventGoes) {
   const std::vector<noted_call> calls = ReadRecord(record);
   for (const char* dir : {"100_1", "102_3"}) {
     SCOPED_TRACE(dir);
-    const std::string old = root_ + "/.orvim-archive.staging/" + dir;
+    // The new event is written here, and the old one stands here after
+    // the exchange.
+    const std::string staged = root_ + "/.orvim-archive.staging/" + dir;
     size_t exchanged = std::string::npos;
     size_t removed = std::string::npos;
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -229,12 +231,14 @@ TEST_F(ArchiveTest, RepairFlushesTheExchangeBeforeTheOldEventGoes) {
         exchanged = i;
       }
       if (removed == std::string::npos && calls[i].call == "unlink" &&
-          IsIn(calls[i], old)) {
+          IsIn(calls[i], staged)) {
         removed = i;
       }
     }
     ASSERT_NE(exchanged, std::string::npos) << "never put in place";
     ASSERT_NE(removed, std::string::npos) << "the old event never removed";
+    EXPECT_GE(DirFlushes(calls, staged, 0, exchanged), 1)
+        << "the new event's entries not flushed before it took the name";
     EXPECT_LT(exchanged, removed);
     EXPECT_GE(DirFlushes(calls, root_, exchanged + 1, removed), 1)
         << "the exchange not flushed before the old event's files went";
