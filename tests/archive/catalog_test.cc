@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -490,7 +491,7 @@ TEST_F(CatalogTest, ReadersAndSyncNeverWaitForEachOther) {
   }
   orvim::sim::Fault* slow = scenario.add_faults();
   slow->set_method("LoadVehicleEventImages");
-  slow->set_delay_ms(100);
+  slow->set_delay_ms(250);
   Serve(scenario);
   ASSERT_EQ(Run({"sync", "101", "101"}).status, 0);
 
@@ -502,17 +503,25 @@ TEST_F(CatalogTest, ReadersAndSyncNeverWaitForEachOther) {
                            "RPC_TARGET=" + target_, "JOTRA_LOG_FILE=" + log_,
                            program_, "sync", "100", "112", "parallel=1"});
   // Other readers see the rows come in, one committed batch after another,
-  // while the sync goes on.
+  // while the sync goes on: the run takes about three times as long as a
+  // batch may stay open, so that some rows, and not yet all, are committed
+  // for a good while before it ends. Rows never go away.
   int reads = 0;
-  std::string seen;
+  int previous = 1;
+  std::set<int> between;
   while (!sync.Wait(milliseconds(50)).has_value()) {
     sqlite_connection another(Catalog());
-    seen = another.Rows("SELECT count(*) FROM events");
-    EXPECT_FALSE(seen.empty());
+    const std::string seen = another.Rows("SELECT count(*) FROM events");
+    ASSERT_FALSE(seen.empty());
+    const int count = std::stoi(seen);
+    EXPECT_GE(count, previous);
+    previous = count;
+    if (count > 1 && count < 12) between.insert(count);
     ++reads;
   }
   EXPECT_EQ(*sync.Wait(milliseconds(0)), 0) << sync.ReadRest();
   EXPECT_GT(reads, 5);
+  EXPECT_FALSE(between.empty()) << "nothing committed before the run ended";
   // The old reader still sees its own moment.
   EXPECT_EQ(reader.Rows("SELECT count(*) FROM events"), "1\n");
   ASSERT_EQ(reader.Exec("COMMIT"), SQLITE_OK);

@@ -4,74 +4,25 @@
 // name, and the directory again after it. The order is read from the calls
 // that the record_syncs library (tests/support/record_syncs.c), preloaded
 // into the program, notes. A flush that fails leaves the event incomplete.
-// load-events, a spot check, flushes nothing.
+// repair flushes the root after an event fetched again takes the damaged
+// one's place, before a file of the old one goes. load-events, a spot
+// check, flushes nothing.
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/archive/archive_fixture.h"
+#include "tests/archive/noted_calls.h"
 #include "tests/support/refusals.h"
 
 namespace orvim_test {
 namespace {
 
-// One call that record_syncs noted.
-struct noted_call {
-  std::string call;   // fsync, fdatasync, rename, link or mkdir
-  std::string inode;  // the file's "<device>:<inode>"
-  std::string path;
-};
-
-std::vector<noted_call> ReadRecord(const std::string& aRecord) {
-  std::vector<noted_call> calls;
-  for (const std::string& line : SplitLines(ReadFile(aRecord))) {
-    const size_t call = line.find(' ');
-    const size_t inode = line.find(' ', call + 1);
-    EXPECT_NE(inode, std::string::npos) << line;
-    if (inode == std::string::npos) continue;
-    calls.push_back({line.substr(0, call),
-                     line.substr(call + 1, inode - call - 1),
-                     line.substr(inode + 1)});
-  }
-  return calls;
-}
-
-bool IsFlush(const noted_call& aCall) {
-  return aCall.call == "fsync" || aCall.call == "fdatasync";
-}
-
-bool IsNaming(const noted_call& aCall) {
-  return aCall.call == "rename" || aCall.call == "link";
-}
-
-bool IsIn(const noted_call& aCall, const std::string& aDir) {
-  return aCall.path.rfind(aDir + "/", 0) == 0;
-}
-
 std::string InodeOf(const std::string& aPath) {
   struct stat st;
   EXPECT_EQ(lstat(aPath.c_str(), &st), 0) << aPath;
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
-std::string RealPath(const std::string& aPath) {
-  char real[PATH_MAX];
-  EXPECT_NE(realpath(aPath.c_str(), real), nullptr) << aPath;
-  return real;
-}
-
-// The number of flushes of the directory aDir among the calls aCalls from
-// aFrom up to aTo, not included.
-int DirFlushes(const std::vector<noted_call>& aCalls, const std::string& aDir,
-               size_t aFrom, size_t aTo) {
-  int count = 0;
-  for (size_t i = aFrom; i < aTo; ++i) {
-    count += aCalls[i].call == "fsync" && aCalls[i].path == aDir;
-  }
-  return count;
 }
 
 // The number of times the file aPath took its name among aCalls.
@@ -244,6 +195,55 @@ TEST_F(ArchiveTest, AFailedFlushLeavesTheEventIncomplete) {
     EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 100));
     ASSERT_EQ(unlink((dir + "/.sha256").c_str()), 0);
   }
+}
+
+// The new event, its directory flushed, and the damaged one exchange their
+// names in one rename; the root is flushed after it and before the first
+// file of the old event is removed, so that a power loss never leaves the
+// event's name on a directory that is being emptied.
+TEST_F(ArchiveTest, RepairFlushesTheExchangeBeforeTheOldEventGoes) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 3; ++id) {
+    AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 2);
+  }
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "102"}).status, 0);
+  // The paths that the run is given are those that the record notes.
+  root_ = RealPath(root_);
+  ASSERT_TRUE(WriteFile(root_ + "/100_1/id_e1_type_0.jpeg", "changed"));
+  ASSERT_EQ(unlink((root_ + "/102_3/event.json").c_str()), 0);
+  const std::string record = dir_.path() + "/repair.record";
+  ExpectRun(Run({"repair"}, Recording(record, kWriterPaths[0])),
+            "repaired 100_1\nrepaired 102_3\n"
+            "summary: found:2 repaired:2 gone:0 failed:0\n",
+            0);
+  const std::vector<noted_call> calls = ReadRecord(record);
+  for (const char* dir : {"100_1", "102_3"}) {
+    SCOPED_TRACE(dir);
+    // The new event is written here, and the old one stands here after
+    // the exchange.
+    const std::string staged = root_ + "/.orvim-archive.staging/" + dir;
+    size_t exchanged = std::string::npos;
+    size_t removed = std::string::npos;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (exchanged == std::string::npos && IsNaming(calls[i]) &&
+          calls[i].path == root_ + "/" + dir) {
+        exchanged = i;
+      }
+      if (removed == std::string::npos && calls[i].call == "unlink" &&
+          IsIn(calls[i], staged)) {
+        removed = i;
+      }
+    }
+    ASSERT_NE(exchanged, std::string::npos) << "never put in place";
+    ASSERT_NE(removed, std::string::npos) << "the old event never removed";
+    EXPECT_GE(DirFlushes(calls, staged, 0, exchanged), 1)
+        << "the new event's entries not flushed before it took the name";
+    EXPECT_LT(exchanged, removed);
+    EXPECT_GE(DirFlushes(calls, root_, exchanged + 1, removed), 1)
+        << "the exchange not flushed before the old event's files went";
+  }
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 102));
 }
 
 TEST_F(ArchiveTest, LoadEventsFlushesNothing) {

@@ -1,8 +1,9 @@
 // sync when it cannot finish: stopped by a signal or killed at several
 // moments, a disk that fills up, a second sync on the same root. Whatever
 // happens, a file under a final name is whole, an event with a manifest is
-// complete, and a later run completes the archive exactly as a run that
-// was never interrupted would have made it.
+// complete, the coverage on disk holds every window completed before the
+// end, and a later run completes the archive exactly as a run that was
+// never interrupted would have made it.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -143,6 +144,36 @@ TEST_F(InterruptTest, ARunStoppedAtAnyMomentIsCompletedByTheNext) {
     EXPECT_EQ(ReadTree(root_, &temporary), complete);
     EXPECT_EQ(temporary, std::vector<std::string>{});
   }
+}
+
+// The coverage reaches the disk window by window while the run goes on,
+// not at its end: a run killed while it waits for an event has left every
+// window before that event covered in state.json, and none after. With
+// pages of two, the events of seconds 100 to 103 are taken in the windows
+// 100, 101, 102 and 103-104.
+TEST_F(InterruptTest, EachWindowIsCoveredOnDiskOnceItsEventsAreComplete) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 4; ++id) {
+    AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 1);
+  }
+  orvim::sim::Fault* stall = scenario.add_faults();
+  stall->set_method("LoadVehicleEventImages");
+  stall->set_event_id(3);
+  stall->set_delay_ms(60000);
+  Serve(scenario);
+  std::unique_ptr<background_process> run = StartSync({"page=2", "parallel=1"});
+  // One worker takes the events in order: when event 3's images are asked
+  // for, events 1 and 2 are complete and their windows settled.
+  const auto start = std::chrono::steady_clock::now();
+  while (ImageCalls().count(3) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_EQ(ImageCalls().count(3), 1u);
+  run->Signal(SIGKILL);
+  EXPECT_EQ(run->Wait(milliseconds(20000)), std::optional<int>(128 + SIGKILL));
+  station_.reset();  // ends the delay at once
+  EXPECT_EQ(Spans(ReadState(root_)), "100-101");
 }
 
 TEST_F(InterruptTest, ASecondSyncOnTheSameRootIsBusy) {

@@ -1,6 +1,8 @@
 // Pruning: Prune__Run on a root made here, with a real catalog, what it
 // leaves in the tree, the catalog and the state, and what a reader of the
-// tree sees while it runs; then "orvim-archive prune" as a command.
+// tree sees while it runs; then "orvim-archive prune" as a command: the
+// order of its writes and flushes, and what a prune that fails part-way
+// leaves.
 #include "archive/prune.h"
 
 #include <fcntl.h>
@@ -9,8 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <map>
 #include <regex>
 #include <string>
 #include <thread>
@@ -21,6 +25,7 @@
 #include "archive/state/archive_state.h"
 #include "archive/verify.h"
 #include "tests/archive/made_root.h"
+#include "tests/archive/noted_calls.h"
 
 namespace orvim_test {
 namespace {
@@ -298,6 +303,161 @@ TEST_F(PruneTest, CommandPrunesUnderTheLock) {
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   EXPECT_EQ(match[2], text);
+}
+
+// The state of the root aRoot as it is on disk.
+ArchiveState OnDisk(const std::string& aRoot) {
+  ArchiveState state;
+  bool found = false;
+  const int fd = open(aRoot.c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_TRUE(archive::ArchiveState__Read(fd, aRoot, &state, &found));
+  EXPECT_TRUE(found);
+  close(fd);
+  return state;
+}
+
+// The files of the event directory aDir of the root aRoot with their
+// bytes, by name; none when it is gone.
+std::map<std::string, std::string> EventFiles(const std::string& aRoot,
+                                              const std::string& aDir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : ListDirectory(aRoot + "/" + aDir)) {
+    files[name] = ReadFile(aRoot + "/" + aDir + "/" + name);
+  }
+  return files;
+}
+
+// The state stops covering the pruned seconds before an event leaves the
+// tree, and the renames that take the events out are flushed with the root
+// before a file of theirs is removed: after a power loss, an event is in
+// the tree whole or not at all, and no second that is covered has lost
+// one. The order is read from the calls that record_syncs notes.
+TEST_F(PruneTest, TheCoverageGoesFirstAndTheRenamesLastBeforeAFileGoes) {
+  const int64_t now = time(nullptr);
+  const names_t old = {Dir(now - 10 * kDay, 1), Dir(now - 9 * kDay, 2)};
+  for (const std::string& dir : old) root_.Event(dir, true, {10, 20});
+  root_.Event(Dir(now - kDay, 3), true);
+  // The paths that the program is given are those that the record notes.
+  const std::string root = RealPath(root_.path_);
+  const std::string record = root_.dir_.path() + "/prune.record";
+  env_changes_t env = {{"SYNC_RECORD", record}, {"ROOT_DIR", root}};
+  Preload(&env, ORVIM_RECORD_SYNCS_PATH);
+  const process_result result = root_.Run({"prune", "older-than=5"}, env);
+  ASSERT_EQ(result.status, 0) << result.out;
+
+  const std::vector<noted_call> calls = ReadRecord(record);
+  const std::string pruned = root + "/.pruned";
+  size_t stateNamed = std::string::npos;
+  size_t firstOut = std::string::npos;
+  size_t lastOut = 0;
+  size_t firstRemoved = std::string::npos;
+  names_t out;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const noted_call& c = calls[i];
+    if (IsNaming(c) && c.path == root + "/state.json") {
+      stateNamed = std::min(stateNamed, i);
+    }
+    if (IsNaming(c) && IsIn(c, pruned)) {
+      firstOut = std::min(firstOut, i);
+      lastOut = i;
+      out.push_back(c.path.substr(pruned.size() + 1));
+    }
+    if (c.call == "unlink" && IsIn(c, pruned)) {
+      firstRemoved = std::min(firstRemoved, i);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  ASSERT_EQ(out, old);
+  ASSERT_NE(firstRemoved, std::string::npos) << "no file removed";
+  EXPECT_LT(stateNamed, firstOut)
+      << "an event left the tree while the state covered it";
+  EXPECT_LT(lastOut, firstRemoved);
+  EXPECT_GE(DirFlushes(calls, root, lastOut + 1, firstRemoved), 1)
+      << "a file removed before the renames were flushed";
+}
+
+// A prune that fails part-way, as the refuse_calls library makes it: an
+// event that cannot be taken out of the tree, a file of a taken-out event
+// that cannot be removed, a state that cannot be written. The command
+// fails, saying why in the log and counting only the events taken out;
+// the state keeps the pruned second it had, and every second that the
+// state on disk still covers holds its events whole.
+TEST(PruneCommandTest, APruneThatFailsPartWayLeavesEveryCoveredSecondWhole) {
+  const int64_t now = time(nullptr);
+  const std::string first = Dir(now - 10 * kDay, 1);
+  const std::string second = Dir(now - 9 * kDay, 2);
+  const std::string recent = Dir(now - kDay, 3);
+  const struct {
+    const char* what;
+    const char* refuse;   // REFUSE_CALLS
+    std::string path;     // REFUSE_PATH
+    names_t left;         // the event directories left in the tree
+    std::string logged;   // the failure's message, {root} for the root
+    const char* counted;  // how the line printed begins; nullptr: unchecked
+  } cases[] = {
+      {"an event that cannot be taken out",
+       "renameat",
+       second,
+       {second, recent},
+       "fail: rename <{root}/" + second + "> (Input/output error)",
+       "pruned: events:1 "},
+      {"a file that cannot be removed",
+       "unlink",
+       "/.pruned/",
+       {recent},
+       "fail: rm <{root}/.pruned>",
+       "pruned: events:2 "},
+      {"a state that cannot be written",
+       "renameat",
+       "state.json",
+       {first, second, recent},
+       "fail: rename <{root}/state.json> (Input/output error)",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    made_root root;
+    std::map<std::string, std::map<std::string, std::string>> before;
+    for (const std::string& dir : {first, second, recent}) {
+      root.Event(dir, true, {10, 20});
+      before[dir] = EventFiles(root.path_, dir);
+    }
+    ArchiveState state;
+    auto* span = state.add_coverage();
+    span->set_first(now - 20 * kDay);
+    span->set_last(now);
+    state.set_pruned_through(now - 30 * kDay);
+    root.State(state);
+
+    env_changes_t env = {{"REFUSE_CALLS", c.refuse}, {"REFUSE_PATH", c.path}};
+    Preload(&env, ORVIM_REFUSE_CALLS_PATH);
+    const process_result result = root.Run({"prune", "older-than=5"}, env);
+    EXPECT_EQ(result.status, 70) << result.out;
+    EXPECT_EQ(result.err, "");
+    if (c.counted != nullptr) {
+      EXPECT_EQ(result.out.rfind(c.counted, 0), 0u) << result.out;
+    }
+    std::string logged = c.logged;
+    logged.replace(logged.find("{root}"), 6, root.path_);
+    EXPECT_EQ(CountMessage(ReadLog(root.log_), logged), 1) << logged;
+    names_t left;
+    for (const std::string& name : ListDirectory(root.path_)) {
+      if (archive::EventDirs__IsName(name)) left.push_back(name);
+    }
+    EXPECT_EQ(left, c.left);
+
+    const ArchiveState after = OnDisk(root.path_);
+    EXPECT_EQ(after.pruned_through(), now - 30 * kDay);
+    for (const orvim::archive::Span& covered : after.coverage()) {
+      for (const auto& [dir, files] : before) {
+        int64_t seconds = 0;
+        ASSERT_TRUE(archive::EventDirs__Seconds(dir, &seconds));
+        if (seconds < covered.first() || seconds > covered.last()) continue;
+        EXPECT_EQ(EventFiles(root.path_, dir), files)
+            << dir << " covered but not whole";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/state/archive_state.h"
 #include "archive/state/state.pb.h"
 #include "tests/archive/archive_fixture.h"
 #include "tests/station-sim/background_process.h"
@@ -210,9 +211,31 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
             "summary: found:2 repaired:2 gone:0 failed:0\n",
             0);
   EXPECT_TRUE(State().last_run().ok());
+  EXPECT_EQ(State().last_success().SerializeAsString(),
+            State().last_run().SerializeAsString());
   EXPECT_EQ(State().last_failure().reason(), "gone 0101_2");
   ExpectRun(Run({"repair"}), "summary: found:0 repaired:0 gone:0 failed:0\n",
             0);
+}
+
+// The state names an event as failed that a later run completed, beside
+// one that is still missing: only the missing one is fetched, and the
+// complete one is left exactly as it is.
+TEST_F(RepairTest, AFailedEventSinceCompletedIsNotFetchedAgain) {
+  const orvim::sim::Scenario scenario = TenEvents();
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "101"}).status, 0);
+  orvim::archive::ArchiveState state = State();
+  for (const char* dir : {"100_1", "102_3"}) state.add_failures()->set_dir(dir);
+  Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, state);
+  const std::map<std::string, identity_t> complete = Identities("100_1");
+
+  Serve(scenario);
+  ExpectRun(Run({"repair"}),
+            "repaired 102_3\nsummary: found:1 repaired:1 gone:0 failed:0\n", 0);
+  EXPECT_EQ(ImageCalls(), (std::map<uint64_t, int>{{3, 1}}));
+  EXPECT_EQ(Identities("100_1"), complete);
+  EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 102));
 }
 
 // The new event is written beside the damaged one and takes its place only

@@ -1,16 +1,23 @@
 // The report's pure parts: its arguments, the names it puts in links, the
-// percentile its speed chart marks, what it remembers between runs, and
-// the escaping of its charts.
+// percentile its speed chart marks, the figures of its charts by lane as a
+// real catalog counts them, what it remembers between runs, and the
+// escaping of its charts.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "archive/catalog/catalog_db.h"
+#include "archive/catalog/catalog_rows.h"
 #include "archive/report/bar_chart.h"
+#include "archive/report/chart_block.h"
 #include "archive/report/report_charts.h"
 #include "archive/report/report_memory.h"
 #include "archive/report/report_options.h"
 #include "archive/report/report_url.h"
+#include "tests/support/temp_dir.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 namespace {
@@ -108,6 +115,129 @@ TEST(ReportCharts, SpeedBandsAndTheirMark) {
   EXPECT_EQ(block.noteData_, (data_attributes{{"speed-p85", "80"}}));
   ASSERT_TRUE(block.drawing_.mark_);
   EXPECT_DOUBLE_EQ(*block.drawing_.mark_, 3.0);
+}
+
+// Eight events on two lanes over three days from 2026-01-01, the first
+// day's at the edges of its hours and of the day itself, counted by a
+// real catalog as the day pages and the index count them. Each chart has
+// a row of figures per key and lane with events, a series per lane with
+// a value per hour or day, and a bar per value that is not 0, stacked on
+// the lanes before it, its height in proportion to the highest stack (the
+// plot runs from y 34 down to its base at y 230).
+TEST(ReportCharts, ByLaneTheFiguresOfTheEventsOfEachHourAndDay) {
+  constexpr int64_t kDay = 86400;
+  constexpr int64_t kFirst = 1767225600;  // 2026-01-01T00:00:00Z
+  const struct {
+    int64_t seconds;
+    const char* lane;
+  } events[] = {
+      {kFirst, "PI-PL-W1"},
+      {kFirst + 3599, "PI-PL-W1"},
+      {kFirst + 3600, "L2"},
+      {kFirst + kDay - 1, "L2"},
+      {kFirst + kDay, "PI-PL-W1"},
+      {kFirst + 2 * kDay + 7200, "PI-PL-W1"},
+      {kFirst + 2 * kDay + 7300, "PI-PL-W1"},
+      {kFirst + 2 * kDay + 10799, "L2"},
+  };
+  orvim_test::temp_dir dir;
+  catalog_db db;
+  ASSERT_TRUE(
+      db.open(dir.path() + "/catalog.sqlite", catalog_db::access::write));
+  catalog_rows rows(db);
+  uint64_t id = 0;
+  for (const auto& e : events) {
+    orvim::archive::EventRecord record;
+    record.mutable_event()->set_event_id(++id);
+    record.mutable_event()->mutable_timestamp()->set_seconds(e.seconds);
+    record.mutable_event()->set_lane(e.lane);
+    rows.put(std::to_string(e.seconds) + "_" + std::to_string(id), record,
+             "2026-01-04T00:00:00Z");
+  }
+
+  using cells_t = std::vector<std::string>;
+  const struct {
+    const char* what;
+    chart_block block;
+    const char* key;                   // the rows' data attribute
+    std::vector<cells_t> figures;      // key, lane, vehicles
+    std::vector<chart_series> series;  // one per lane, by name
+    std::vector<cells_t> bars;         // series, title, top, height
+  } cases[] = {
+      {"hours of the first day",
+       ReportCharts__HourLane(
+           kFirst, ReportCatalog__Count(db, figure_key::kHour, true, kFirst,
+                                        kFirst + kDay - 1)),
+       "hour",
+       {{"2026-01-01T00:00:00Z", "PI-PL-W1", "2"},
+        {"2026-01-01T01:00:00Z", "L2", "1"},
+        {"2026-01-01T23:00:00Z", "L2", "1"}},
+       {{"L2", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"PI-PL-W1", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
+       {{"0", "01, L2: 1", "132.0", "98.0"},
+        {"0", "23, L2: 1", "132.0", "98.0"},
+        {"1", "00, PI-PL-W1: 2", "34.0", "196.0"}}},
+      {"days",
+       ReportCharts__DayLane(
+           {kFirst, kFirst + kDay, kFirst + 2 * kDay},
+           ReportCatalog__Count(db, figure_key::kDay, true, kFirst,
+                                kFirst + 3 * kDay - 1)),
+       "day",
+       {{"2026-01-01", "L2", "2"},
+        {"2026-01-01", "PI-PL-W1", "2"},
+        {"2026-01-02", "PI-PL-W1", "1"},
+        {"2026-01-03", "L2", "1"},
+        {"2026-01-03", "PI-PL-W1", "2"}},
+       {{"L2", {2, 0, 1}}, {"PI-PL-W1", {2, 1, 2}}},
+       {{"0", "01-01, L2: 2", "132.0", "98.0"},
+        {"0", "01-03, L2: 1", "181.0", "49.0"},
+        {"1", "01-01, PI-PL-W1: 2", "34.0", "98.0"},
+        {"1", "01-02, PI-PL-W1: 1", "181.0", "49.0"},
+        {"1", "01-03, PI-PL-W1: 2", "83.0", "98.0"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const chart_block& block = c.block;
+    std::vector<cells_t> figures;
+    for (const figure_row& row : block.rows_) {
+      figures.push_back(row.cells_);
+      EXPECT_EQ(row.data_, (data_attributes{{c.key, row.cells_[0]},
+                                            {"lane", row.cells_[1]},
+                                            {"count", row.cells_[2]}}));
+    }
+    EXPECT_EQ(figures, c.figures);
+    ASSERT_EQ(block.drawing_.series_.size(), c.series.size());
+    for (size_t i = 0; i < c.series.size(); ++i) {
+      EXPECT_EQ(block.drawing_.series_[i].name_, c.series[i].name_);
+      EXPECT_EQ(block.drawing_.series_[i].values_, c.series[i].values_)
+          << c.series[i].name_;
+      EXPECT_EQ(block.drawing_.categories_.size(), c.series[i].values_.size());
+    }
+
+    // The page shows every figure in the table, and every value as a bar.
+    const std::string html = ChartBlock__Html(block);
+    EXPECT_NE(html.find("<table data-chart=\"" + block.chart_ + "\">"),
+              std::string::npos);
+    for (const cells_t& figure : c.figures) {
+      const std::string row = "<tr data-" + std::string(c.key) + "=\"" +
+                              figure[0] + "\" data-lane=\"" + figure[1] +
+                              "\" data-count=\"" + figure[2] + "\"><td>" +
+                              figure[0] + "</td><td>" + figure[1] +
+                              "</td><td>" + figure[2] + "</td></tr>";
+      EXPECT_NE(html.find(row), std::string::npos) << row;
+    }
+    std::vector<cells_t> bars;
+    const std::regex bar(
+        "<rect class=\"s([0-9])\" x=\"[0-9.]+\" y=\"([0-9.]+)\" "
+        "width=\"[0-9.]+\" height=\"([0-9.]+)\"><title>([^<]*)</title>");
+    for (std::sregex_iterator it(html.begin(), html.end(), bar), end; it != end;
+         ++it) {
+      bars.push_back({(*it)[1], (*it)[4], (*it)[2], (*it)[3]});
+    }
+    EXPECT_EQ(bars, c.bars);
+  }
 }
 
 TEST(ReportMemory, WritesTheLastIdThenADayALine) {

@@ -1,13 +1,15 @@
 /* A library preloaded (LD_PRELOAD) into a program under test to record, in
- * order, the calls that put its files on stable storage and give them
- * names. With SYNC_RECORD naming a file, every successful call of these
- * appends a line "<call> <device>:<inode> <path>" to it:
+ * order, the calls that put its files on stable storage, give them names
+ * and take their names away. With SYNC_RECORD naming a file, every
+ * successful call of these appends a line "<call> <device>:<inode> <path>"
+ * to it:
  *   - fsync, fdatasync: the file or directory flushed, its path as
  *     /proc/self/fd shows it (an unnamed file shows as "<dir>/#<inode>
  *     (deleted)");
  *   - rename, renameat, renameat2 (as "rename"), linkat (as "link"): the
  *     file that takes the name, and the new name's path;
- *   - mkdir, mkdirat (as "mkdir"): the new directory and its path.
+ *   - mkdir, mkdirat (as "mkdir"): the new directory and its path;
+ *   - unlink: the file that loses its name, and that name's path.
  * The device and inode tie a file flushed before it had a name to the name
  * it takes. Relative paths are made absolute from the directory they are
  * relative to. Every call goes to the kernel unchanged; a line is written
@@ -135,4 +137,16 @@ int mkdirat(int aDirFd, const char* aPath, mode_t aMode) {
 
 int mkdir(const char* aPath, mode_t aMode) {
   return mkdirat(AT_FDCWD, aPath, aMode);
+}
+
+int unlink(const char* aPath) {
+  struct stat st;
+  const int looked = lstat(aPath, &st);
+  const int result = (int)syscall(SYS_unlinkat, AT_FDCWD, aPath, 0);
+  if (result == 0 && looked == 0) {
+    char path[PATH_MAX];
+    _T_resolve(AT_FDCWD, aPath, path, sizeof path);
+    _T_note("unlink", &st, path);
+  }
+  return result;
 }

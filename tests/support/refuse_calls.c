@@ -8,7 +8,11 @@
  *     waiting (GRND_NONBLOCK) fails with EAGAIN, as before the kernel's
  *     random pool is ready;
  *   - with "fdatasync" or "fsync" in REFUSE_CALLS, flushing a file to
- *     stable storage by that call fails with EIO, as on a failing disk.
+ *     stable storage by that call fails with EIO, as on a failing disk;
+ *   - with "renameat" or "unlink" in REFUSE_CALLS, naming a file by
+ *     renameat, or removing one by unlink, fails with EIO, as on a failing
+ *     disk; with REFUSE_PATH set, only when one of the call's paths, as the
+ *     program gives it, contains REFUSE_PATH's text.
  * Every refusal appends its word and a line feed to the file that
  * REFUSALS_LOG names, if any, so that a test can see the program met it.
  * Everything else goes to the kernel unchanged. */
@@ -41,6 +45,18 @@ static int _T_refuse(const char* aWhat) {
     }
   }
   return 1;
+}
+
+/* True when REFUSE_CALLS names aWhat and, when REFUSE_PATH is set, aPath
+ * or aOtherPath (NULL for none) contains its text; notes the refusal. */
+static int _T_refuse_path(const char* aWhat, const char* aPath,
+                          const char* aOtherPath) {
+  const char* only = getenv("REFUSE_PATH");
+  if (only != NULL && strstr(aPath, only) == NULL &&
+      (aOtherPath == NULL || strstr(aOtherPath, only) == NULL)) {
+    return 0;
+  }
+  return _T_refuse(aWhat);
 }
 
 int openat(int aDirFd, const char* aPath, int aFlags, ...) {
@@ -84,4 +100,22 @@ int fdatasync(int aFd) {
     return -1;
   }
   return (int)syscall(SYS_fdatasync, aFd);
+}
+
+int renameat(int aOldDirFd, const char* aOldPath, int aNewDirFd,
+             const char* aNewPath) {
+  if (_T_refuse_path("renameat", aOldPath, aNewPath)) {
+    errno = EIO;
+    return -1;
+  }
+  return (int)syscall(SYS_renameat2, aOldDirFd, aOldPath, aNewDirFd, aNewPath,
+                      0);
+}
+
+int unlink(const char* aPath) {
+  if (_T_refuse_path("unlink", aPath, NULL)) {
+    errno = EIO;
+    return -1;
+  }
+  return (int)syscall(SYS_unlinkat, AT_FDCWD, aPath, 0);
 }
