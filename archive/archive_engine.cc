@@ -462,7 +462,12 @@ cli_response _T_prune(const cli_request& aRequest) {
     return *refused;
   }
   prune_counts counts;
-  const bool done = Prune__Run(rootPath, root.fd(), through, &state, &counts);
+  bool done = false;
+  try {
+    done = Prune__Run(rootPath, root.fd(), through, &state, &counts);
+  } catch (const generic_error&) {
+    // Logged where it was thrown; what was done is counted all the same.
+  }
   _T_print(Prune__Summary(counts, through));
   return cli_response(done ? 0 : 70, "", "");
 }

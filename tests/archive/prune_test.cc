@@ -412,7 +412,7 @@ TEST(PruneCommandTest, APruneThatFailsPartWayLeavesEveryCoveredSecondWhole) {
        "state.json",
        {first, second, recent},
        "fail: rename <{root}/state.json> (Input/output error)",
-       nullptr},
+       "pruned: events:0 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
