@@ -186,6 +186,7 @@ bool sync_run::station(kelto::Kelto::Stub& aStub) {
     LOG_WRITE(LOG_INFO, "done: bind <%s> (%s)", root_.c_str(),
               info.uuid().c_str());
   }
+  state_.identify(info);
   catalog_.station(info);
   return true;
 }
