@@ -151,10 +151,6 @@ bool catalog_db::refuse(int aResult) {
   if (!_T_damage(aResult)) return false;
   damaged_ = true;
   problem_ = sqlite3_errmsg(db_);
-  LOG_WRITE(LOG_WARNING,
-            "fail: catalog <%s> (damaged: the next sync or repair builds it "
-            "again from the tree, as orvim-archive catalog does)",
-            path_.c_str());
   return false;
 }
 

@@ -91,8 +91,7 @@ class catalog_db {
   bool prepare(access aAccess);
   // Logs SQLite's message for the failed read whose result code is
   // aResult, and keeps it as the damage found when aResult says that the
-  // file is not a database or is damaged, logging which commands mend it.
-  // Returns false.
+  // file is not a database or is damaged. Returns false.
   bool refuse(int aResult);
 
   sqlite3* db_ = nullptr;
