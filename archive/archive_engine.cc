@@ -230,6 +230,7 @@ cli_response _T_sync(const cli_request& aRequest) {
   const std::shared_ptr<grpc::Channel> channel =
       Wim::StationChannel__Create(target.c_str());
   int status = run.run(channel);
+  CatalogHeal__AfterRun(rootPath, root.fd(), catalog);
   // After a run that fell short, its last line says why, and the archive
   // changed little if at all: the report waits for a run that succeeds.
   if (options.report_ && status == 0) {
@@ -290,8 +291,9 @@ cli_response _T_repair(const cli_request& aRequest) {
   }
   repair_run run(rootPath, root.fd(), catalog, std::move(state));
   const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
-  return cli_response(run.run(Wim::StationChannel__Create(target.c_str())), "",
-                      "");
+  const int status = run.run(Wim::StationChannel__Create(target.c_str()));
+  CatalogHeal__AfterRun(rootPath, root.fd(), catalog);
+  return cli_response(status, "", "");
 }
 
 // "events" and "stats": aName's arguments read by aParse, its answer from

@@ -2,6 +2,7 @@
 
 #include "archive/catalog/catalog_db.h"
 #include "archive/catalog_rebuild.h"
+#include "archive/state/archive_state.h"
 #include "core/errors.h"
 #include "log/log.h"
 
@@ -82,6 +83,23 @@ bool CatalogHeal__Open(const std::string& aRoot, int aRootFd, int64_t aNow,
       break;
   }
   return aFeed->open(aRoot, aRootFd);
+}
+
+void CatalogHeal__AfterRun(const std::string& aRoot, int aRootFd,
+                           catalog_feed& aFeed) {
+  if (!aFeed.damaged()) return;
+  orvim::archive::ArchiveState state;
+  bool found = false;
+  if (!ArchiveState__Read(aRootFd, aRoot, &state, &found)) return;
+  state.set_catalog_checked(0);
+  try {
+    ArchiveState__Write(aRoot, state);
+  } catch (const generic_error&) {
+    // Logged where it was thrown.
+    return;
+  }
+  LOG_WRITE(LOG_WARNING, "fail: catalog <%s/%s> (damaged; checked whole next)",
+            aRoot.c_str(), kCatalogName);
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -5,7 +5,9 @@
 // Damage is looked for cheaply enough for every run: SQLite's own codes
 // when the catalog is opened, and both ends of every tree
 // (catalog_db::open); and, once a day, on every page (PRAGMA
-// quick_check), the time of that whole check kept in state.json.
+// quick_check), the time of that whole check kept in state.json. Damage
+// that a run meets past what the opening looked at stops that run, and
+// has the next one check the catalog whole.
 #ifndef ORVIM_ARCHIVE_CATALOG_HEAL_H_
 #define ORVIM_ARCHIVE_CATALOG_HEAL_H_
 
@@ -34,6 +36,14 @@ constexpr int64_t kCatalogCheckSeconds = 24 * 60 * 60;
 bool CatalogHeal__Open(const std::string& aRoot, int aRootFd, int64_t aNow,
                        orvim::archive::ArchiveState* aState, FILE* aOut,
                        catalog_feed* aFeed);
+
+// After a run that wrote into the root aRoot, open as aRootFd and locked,
+// through aFeed: when a statement of the run found the catalog damaged,
+// past what its opening looked at, sets state.json's `catalog_checked` to
+// 0, so that the next run checks it whole and builds it again. Logs it; a
+// state that cannot be read or written is logged and left as it is.
+void CatalogHeal__AfterRun(const std::string& aRoot, int aRootFd,
+                           catalog_feed& aFeed);
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

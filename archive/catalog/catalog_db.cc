@@ -185,6 +185,10 @@ void catalog_db::exec(const char* aSql) const {
 void catalog_db::fail(const char* aWhat) const {
   LOG_WRITE(LOG_ERROR, "fail: %s <%s> (%s)", aWhat, path_.c_str(),
             sqlite3_errmsg(db_));
+  if (_T_damage(sqlite3_errcode(db_))) {
+    damaged_ = true;
+    problem_ = sqlite3_errmsg(db_);
+  }
   throw internal_error();
 }
 

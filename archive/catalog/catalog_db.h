@@ -71,13 +71,14 @@ class catalog_db {
   void exec(const char* aSql) const;
 
   // Logs "fail: <aWhat> <path> (SQLite's message)" at level 1 and throws
-  // internal_error.
+  // internal_error; a statement that failed because the file is damaged
+  // leaves the catalog damaged().
   [[noreturn]] void fail(const char* aWhat) const;
 
   // True when the last open refused a catalog of a newer schema.
   bool newer() const { return newer_; }
-  // True when the last open, or check, found a file that is not a database
-  // or is damaged.
+  // True when the last open, a check, or a statement since found a file
+  // that is not a database or is damaged.
   bool damaged() const { return damaged_; }
   // What SQLite said of the damage, when damaged().
   const std::string& problem() const { return problem_; }
@@ -97,8 +98,9 @@ class catalog_db {
   sqlite3* db_ = nullptr;
   std::string path_;
   bool newer_ = false;
-  bool damaged_ = false;
-  std::string problem_;
+  // Found by statements too, which a const catalog_db runs.
+  mutable bool damaged_ = false;
+  mutable std::string problem_;
 };
 
 // One prepared statement of a catalog_db. Columns and parameters count from

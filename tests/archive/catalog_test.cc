@@ -122,6 +122,21 @@ class CatalogTest : public ArchiveTest {
     close(fd);
   }
 
+  // Writes zeros over the middle leaf page of the table aTable, which
+  // must have three at least: a page that neither its root nor its ends
+  // lead to.
+  void ZeroMiddleLeaf(const std::string& aTable) {
+    std::vector<std::string> leaves;
+    {
+      sqlite_connection db(Catalog());
+      leaves =
+          SplitLines(db.Rows("SELECT pageno FROM dbstat WHERE name = '" +
+                             aTable + "' AND pagetype = 'leaf' ORDER BY path"));
+    }
+    ASSERT_GE(leaves.size(), 3u);
+    ZeroPages(std::stoi(leaves[leaves.size() / 2]), 1);
+  }
+
   // The record that the catalog holds for the event directory aDir.
   orvim::archive::EventRecord CatalogRecord(const std::string& aDir) {
     Archive::catalog_db db;
@@ -609,15 +624,7 @@ TEST_F(CatalogTest, DamageInsideATreeIsFoundByTheDailyWholeCheck) {
   orvim::archive::ArchiveState state = ReadState(root_);
   EXPECT_GE(state.catalog_checked(), start);
   const std::string built = Dump();
-  std::vector<std::string> leaves;
-  {
-    sqlite_connection db(Catalog());
-    leaves = SplitLines(
-        db.Rows("SELECT pageno FROM dbstat WHERE name = 'events' AND "
-                "pagetype = 'leaf' ORDER BY path"));
-  }
-  ASSERT_GE(leaves.size(), 3u);
-  ZeroPages(std::stoi(leaves[leaves.size() / 2]), 1);
+  ZeroMiddleLeaf("events");
 
   // Checked less than a day ago: the run does not read every page.
   ExpectSync(Run({"sync", "100", "140"}), 0, {},
@@ -649,6 +656,32 @@ TEST_F(CatalogTest, DamageInsideATreeIsFoundByTheDailyWholeCheck) {
   EXPECT_EQ(checks, 1);
   EXPECT_GE(ReadState(root_).catalog_checked(), later);
   EXPECT_EQ(Dump(), built);
+  EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
+// Damage that a run meets past what the opening looked at stops that run,
+// as a catalog that cannot be written does, and the next run checks the
+// catalog whole and builds it again.
+TEST_F(CatalogTest, DamageMetInARunIsMendedByTheNextRun) {
+  Serve(NamedStation(40, std::string(1500, 'W')));
+  ASSERT_EQ(Run({"sync", "100", "140"}).status, 0);
+  ZeroMiddleLeaf("events");
+  // Every event written again, and its rows with it.
+  const process_result met =
+      Run({"sync", "100", "140", "refresh=1", "parallel=1"});
+  EXPECT_EQ(met.status, 70);
+  EXPECT_EQ(SplitLines(met.out).back(), "stopped: catalog " + Catalog() +
+                                            " cannot be written: see the log");
+  EXPECT_EQ(ReadState(root_).catalog_checked(), 0);
+  EXPECT_EQ(CountMessage(Log(), "fail: catalog <" + Catalog() +
+                                    "> (damaged; checked whole next)"),
+            1);
+  const process_result healed = Run({"sync", "100", "140"});
+  EXPECT_EQ(healed.status, 0) << healed.out;
+  EXPECT_EQ(healed.out.rfind("catalog rebuilt: ", 0), 0u) << healed.out;
+  EXPECT_EQ(KeptAside().size(), 1u);
+  sqlite_connection db(Catalog());
+  EXPECT_EQ(db.Rows("SELECT count(*) FROM events"), "40\n");
   EXPECT_EQ(Run({"verify"}).status, 0);
 }
 
