@@ -36,7 +36,9 @@ std::string _T_one_line(const std::string& aText) {
 }
 
 // Looks at the catalog of aRoot as CatalogHeal__Open says, with why it is
-// damaged in *aReason.
+// damaged in *aReason. Its connection is closed when it returns, before
+// any rebuild: SQLite, closing it later, would write into the file kept
+// aside.
 verdict _T_examine(const std::string& aRoot, int64_t aNow,
                    orvim::archive::ArchiveState* aState, std::string* aReason) {
   catalog_db db;

@@ -238,18 +238,25 @@ void _T_replace(const std::string& aRoot, int aRootFd,
 // (logged) when the catalog in place is of a newer schema, stays locked,
 // or is not the root's own file.
 bool _T_place(const std::string& aRoot, int aRootFd, int64_t aNow, FILE* aOut) {
-  const std::string newPath = aRoot + "/" + kNewName;
-  catalog_db live;
-  if (live.open(aRoot + "/" + kCatalogName, catalog_db::access::write)) {
-    catalog_db fresh;
-    if (!fresh.open(newPath, catalog_db::access::read)) throw internal_error();
-    _T_backup(live, fresh);
-    return true;
+  std::string problem;
+  {
+    catalog_db live;
+    if (live.open(aRoot + "/" + kCatalogName, catalog_db::access::write)) {
+      catalog_db fresh;
+      if (!fresh.open(aRoot + "/" + kNewName, catalog_db::access::read)) {
+        throw internal_error();
+      }
+      _T_backup(live, fresh);
+      return true;
+    }
+    // A damaged catalog has no reader to spare: it is replaced. Any other
+    // (a newer schema, a lock held too long, a link) is left as it is.
+    if (!live.damaged()) return false;
+    problem = live.problem();
   }
-  // A damaged catalog has no reader to spare: it is replaced. Any other
-  // (a newer schema, a lock held too long, a link) is left as it is.
-  if (!live.damaged()) return false;
-  _T_replace(aRoot, aRootFd, live.problem(), aNow, aOut);
+  // Closed first: SQLite, closing it, would write into the file kept aside
+  // and remove its companions by the catalog's name.
+  _T_replace(aRoot, aRootFd, problem, aNow, aOut);
   return true;
 }
 

@@ -555,6 +555,8 @@ TEST_F(CatalogTest, ADamagedCatalogIsRebuiltByTheNextRunThatWritesIt) {
       {"not a database",
        [&] { ASSERT_TRUE(WriteFile(Catalog(), std::string(8192, 'x'))); },
        "file is not a database", "repair"},
+      {"zeroed pages", [&] { ZeroPages(2, 3); },
+       "database disk image is malformed", "catalog"},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -574,6 +576,9 @@ TEST_F(CatalogTest, ADamagedCatalogIsRebuiltByTheNextRunThatWritesIt) {
                   " is damaged: the next sync or repair builds it again, as "
                   "orvim-archive catalog does\n",
               70);
+    // Nor do the other readers: they find the damage, and refuse it.
+    EXPECT_EQ(Run({"status"}).status, 70);
+    EXPECT_EQ(Run({"events", "100", "106"}).status, 70);
     EXPECT_EQ(ReadFile(Catalog()), spoilt);
 
     // Names taken by catalogs kept earlier, for every second the run may
@@ -599,16 +604,25 @@ TEST_F(CatalogTest, ADamagedCatalogIsRebuiltByTheNextRunThatWritesIt) {
     if (std::string(c.command) == "sync") {
       ExpectSync(healed, 0, {line},
                  "seen:6 exported:0 skipped:6 failed:0 bytes:0");
-    } else {
+    } else if (std::string(c.command) == "repair") {
       ExpectRun(healed,
                 line + "\nsummary: found:0 repaired:0 gone:0 failed:0\n", 0);
+    } else {
+      ExpectRun(healed,
+                line +
+                    "\nsummary: events:6 catalogued:6 norecord:0 "
+                    "unreadable:0\n",
+                0);
     }
     EXPECT_EQ(Dump(), built);
     EXPECT_EQ(CountMessage(Log(), "done: catalog <" + Catalog() +
                                       "> (rebuilt: " + c.reason + "; kept as " +
                                       aside + ")"),
               1);
-    EXPECT_GE(ReadState(root_).catalog_checked(), start);
+    // The command made by hand holds the lock but keeps no state.
+    if (std::string(c.command) != "catalog") {
+      EXPECT_GE(ReadState(root_).catalog_checked(), start);
+    }
     EXPECT_EQ(Run({"verify"}).status, 0);
     EXPECT_EQ(Run({"report"}).status, 0);
   }
