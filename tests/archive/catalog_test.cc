@@ -753,6 +753,24 @@ TEST_F(CatalogTest, ALinkedCatalogIsRefusedByEveryCommand) {
     EXPECT_EQ(KeptAside(), std::vector<std::string>{});
   }
   EXPECT_TRUE(Exists(root_ + "/101_1/.sha256")) << "pruned";
+
+  // A root reached through a link, as a service manager's state directory
+  // is, is the operator's choice: its catalog is used by the commands that
+  // write nothing else.
+  const std::string real = dir_.path() + "/real-root";
+  root_ = real;
+  ASSERT_EQ(Run({"sync", "100", "102"}).status, 0);
+  root_ = dir_.path() + "/linked-root";
+  ASSERT_EQ(symlink(real.c_str(), root_.c_str()), 0);
+  for (const std::vector<std::string>& command : commands) {
+    const std::string& name = command.front();
+    if (name != "catalog" && name != "verify" && name != "events" &&
+        name != "stats" && name != "status") {
+      continue;
+    }
+    SCOPED_TRACE("linked root: " + name);
+    EXPECT_EQ(Run(command).status, 0);
+  }
 }
 
 TEST_F(CatalogTest, ALockHeldTooLongFailsAfterABoundedWait) {
