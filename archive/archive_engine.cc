@@ -16,10 +16,12 @@
 #include "archive/acknowledge.h"
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
+#include "archive/catalog/catalog_db.h"
 #include "archive/catalog/event_query.h"
 #include "archive/catalog/query_out.h"
 #include "archive/catalog/stats_query.h"
 #include "archive/catalog_feed.h"
+#include "archive/catalog_heal.h"
 #include "archive/catalog_rebuild.h"
 #include "archive/prune.h"
 #include "archive/prune_options.h"
@@ -74,24 +76,31 @@ std::optional<cli_response> _T_lock(const archive_root& aRoot,
   return _T_unwritable(aRootPath, aLock->error());
 }
 
-// Opens the root aRootPath into *aRoot, making it when it is missing, takes
-// its lock into *aLock and opens its catalog into *aCatalog, for a command
-// that writes events; the response that ends the command when one cannot
-// be had. A catalog that cannot be used stops the command before any event
-// is written.
+// Opens the root aRootPath into *aRoot, making it when it is missing, and
+// takes its lock into *aLock, for a command that writes events; the
+// response that ends the command when one cannot be had.
 std::optional<cli_response> _T_open_writer(const std::string& aRootPath,
                                            archive_root* aRoot,
-                                           root_lock* aLock,
-                                           catalog_feed* aCatalog) {
+                                           root_lock* aLock) {
   if (!aRoot->open(aRootPath)) return _T_unwritable(aRootPath, aRoot->error());
-  if (const auto refused = _T_lock(*aRoot, aRootPath, aLock)) return refused;
-  if (!aCatalog->open(aRootPath, aRoot->fd())) {
-    return cli_response::fail_internal("stopped: catalog " + aRootPath + "/" +
-                                           kCatalogName +
-                                           " cannot be used: see the log\n",
-                                       "");
+  return _T_lock(*aRoot, aRootPath, aLock);
+}
+
+// Opens the catalog of the locked root aRootPath, open as aRootFd and with
+// the state *aState, into *aCatalog, rebuilt first when it is damaged
+// (catalog_heal.h); the response that ends the command when it cannot be
+// used. A catalog that cannot be used stops the command before any event
+// is written.
+std::optional<cli_response> _T_open_catalog(
+    const std::string& aRootPath, int aRootFd, int64_t aNow,
+    orvim::archive::ArchiveState* aState, catalog_feed* aCatalog) {
+  if (CatalogHeal__Open(aRootPath, aRootFd, aNow, aState, stdout, aCatalog)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return cli_response::fail_internal("stopped: catalog " + aRootPath + "/" +
+                                         kCatalogName +
+                                         " cannot be used: see the log\n",
+                                     "");
 }
 
 // The state of the root aRootPath, open as aRootFd; the response that ends
@@ -243,12 +252,16 @@ cli_response _T_sync(const cli_request& aRequest) {
   _T_require_root(options, rootPath);
   archive_root root;
   root_lock lock;
-  catalog_feed catalog;
-  if (const auto refused = _T_open_writer(rootPath, &root, &lock, &catalog)) {
+  if (const auto refused = _T_open_writer(rootPath, &root, &lock)) {
     return *refused;
   }
   orvim::archive::ArchiveState state;
   if (const auto refused = _T_state(root.fd(), rootPath, &state)) {
+    return *refused;
+  }
+  catalog_feed catalog;
+  if (const auto refused =
+          _T_open_catalog(rootPath, root.fd(), now, &state, &catalog)) {
     return *refused;
   }
   // A retention applies whatever the station does, before any window is
@@ -265,6 +278,7 @@ cli_response _T_sync(const cli_request& aRequest) {
   const std::shared_ptr<grpc::Channel> channel =
       Wim::StationChannel__Create(target.c_str());
   int status = run.run(channel);
+  CatalogHeal__AfterRun(rootPath, root.fd(), catalog);
   // A run that went through its work, failed events or not, changed the
   // archive, and the report shows those events; after a run that stopped,
   // its last line says why, and the report waits for a run that finishes.
@@ -316,14 +330,27 @@ cli_response _T_repair(const cli_request& aRequest) {
   const std::string target = ArchiveEnv__Target();
   archive_root root;
   root_lock lock;
-  catalog_feed catalog;
-  if (const auto refused = _T_open_writer(rootPath, &root, &lock, &catalog)) {
+  if (const auto refused = _T_open_writer(rootPath, &root, &lock)) {
     return *refused;
   }
-  repair_run run(rootPath, root.fd(), catalog);
+  // A state that cannot be read (logged) tells nothing of the station:
+  // nothing is done, and nothing printed.
+  orvim::archive::ArchiveState state;
+  bool found = false;
+  if (!ArchiveState__Read(root.fd(), rootPath, &state, &found)) {
+    return cli_response::fail_internal("", "");
+  }
+  catalog_feed catalog;
+  if (const auto refused = _T_open_catalog(rootPath, root.fd(),
+                                           static_cast<int64_t>(time(nullptr)),
+                                           &state, &catalog)) {
+    return *refused;
+  }
+  repair_run run(rootPath, root.fd(), catalog, std::move(state));
   const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
-  return cli_response(run.run(Wim::StationChannel__Create(target.c_str())), "",
-                      "");
+  const int status = run.run(Wim::StationChannel__Create(target.c_str()));
+  CatalogHeal__AfterRun(rootPath, root.fd(), catalog);
+  return cli_response(status, "", "");
 }
 
 // "events" and "stats": aName's arguments read by aParse, its answer from
@@ -412,6 +439,17 @@ cli_response _T_report_command(const cli_request& aRequest) {
   const std::string rootPath = ArchiveEnv__RootDir();
   archive_root root;
   if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
+  // A damaged catalog is not the report's to mend: it holds no lock. It
+  // says so, and which command mends it.
+  const std::string catalogPath = rootPath + "/" + kCatalogName;
+  catalog_db catalog;
+  if (!catalog.open(catalogPath, catalog_db::access::read) &&
+      catalog.damaged()) {
+    _T_print("stopped: catalog " + catalogPath +
+             " is damaged: the next sync or repair builds it again, as "
+             "orvim-archive catalog does\n");
+    return cli_response::fail_internal("", "");
+  }
   return cli_response(_T_report(rootPath, root.fd(), options).empty() ? 0 : 70,
                       "", "");
 }

@@ -13,10 +13,16 @@ catalog_check::catalog_check(const std::string& aRoot, put_t aPut,
     : put_(std::move(aPut)), absent_(std::move(aAbsent)) {
   const std::string path = aRoot + "/" + kCatalogName;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return;
+  if (lstat(path.c_str(), &st) != 0) return;
   if (!db_.open(path, catalog_db::access::read)) {
     found("unreadable", kCatalogName);
     broken_ = true;
+    return;
+  }
+  // A check of the whole archive checks every page of the catalog too.
+  if (!guarded([&] {
+        if (!db_.check()) throw internal_error();
+      })) {
     return;
   }
   guarded([&] {

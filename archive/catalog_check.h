@@ -34,7 +34,9 @@ class catalog_check {
   //   "catalog-missing <dir>"       a complete event with a record and no row
   //   "catalog-mismatch <dir>/<f>"  a picture whose digest in the catalog
   //                                 differs from the manifest's
-  //   "unreadable catalog.sqlite"   a catalog that cannot be read (logged)
+  //   "unreadable catalog.sqlite"   a catalog that cannot be read, or that
+  //                                 PRAGMA quick_check finds damaged, or a
+  //                                 symbolic link (logged)
   // and the rows of events that have no directory at all to aAbsent. A root
   // without a catalog has an empty one.
   catalog_check(const std::string& aRoot, put_t aPut, absent_t aAbsent);

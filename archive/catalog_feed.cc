@@ -73,6 +73,11 @@ void catalog_feed::finish() {
   batch_size_ = 0;
 }
 
+bool catalog_feed::damaged() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return db_.damaged();
+}
+
 void catalog_feed::guarded(const std::function<void()>& aWrite) {
   try {
     aWrite();

@@ -49,6 +49,10 @@ class catalog_feed {
   // and the next sync heals them.
   void finish();
 
+  // True when a statement found the catalog damaged: past what its opening
+  // looked at (catalog_db::open).
+  bool damaged();
+
  private:
   // Runs aWrite, which writes into the open batch; when it throws, rolls
   // the batch back and throws again. Holds mutex_.

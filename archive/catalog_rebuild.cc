@@ -2,19 +2,25 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <google/protobuf/util/time_util.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "archive/catalog/catalog_db.h"
 #include "archive/catalog/catalog_rows.h"
 #include "archive/catalog/catalog_station.h"
+#include "archive/catalog_aside.h"
 #include "archive/event_dirs.h"
 #include "archive/event_record_file.h"
 #include "archive/record/event_record.h"
+#include "archive/state/archive_state.h"
 #include "core/errors.h"
 #include "log/log.h"
 #include "src/kelto/event_paths.h"
@@ -145,10 +151,27 @@ void _T_sync_file(int aRootFd, const std::string& aName) {
   }
 }
 
-// Builds the new catalog at aNewPath, keeping the station row of the
-// catalog at aOldPath when it can be read.
+// When the station last answered GetInfo, as far as aState tells: the
+// start of the latest sync it records, or aNow when it records none.
+std::string _T_asked_at(const orvim::archive::ArchiveState& aState,
+                        int64_t aNow) {
+  int64_t asked = 0;
+  for (const orvim::archive::RunOutcome* run :
+       {&aState.last_run(), &aState.last_success(), &aState.last_failure(),
+        &aState.last_finished()}) {
+    if (run->command() == "sync") asked = std::max(asked, run->started());
+  }
+  return google::protobuf::util::TimeUtil::ToString(
+      google::protobuf::util::TimeUtil::SecondsToTimestamp(asked != 0 ? asked
+                                                                      : aNow));
+}
+
+// Builds the new catalog at aNewPath, with the station row of aState when
+// it keeps the station's identity, else that of the catalog at aOldPath
+// when it can be read.
 void _T_build(const std::string& aRoot, int aRootFd,
               const std::string& aNewPath, const std::string& aOldPath,
+              const orvim::archive::ArchiveState& aState, int64_t aNow,
               rebuild_counts* aCounts) {
   catalog_db fresh;
   if (!fresh.open(aNewPath, catalog_db::access::fresh)) {
@@ -159,7 +182,10 @@ void _T_build(const std::string& aRoot, int aRootFd,
   fresh.exec("PRAGMA journal_mode=OFF");
   fresh.exec("PRAGMA synchronous=OFF");
   _T_fill(fresh, aRoot, aRootFd, aCounts);
-  {
+  if (aState.has_station_info()) {
+    CatalogStation__Put(fresh, aState.station_info(),
+                        _T_asked_at(aState, aNow));
+  } else {
     catalog_db old;
     if (old.open(aOldPath, catalog_db::access::read)) {
       CatalogStation__CopyFrom(fresh, aOldPath);
@@ -178,49 +204,74 @@ void _T_backup(const catalog_db& aTo, const catalog_db& aFrom) {
   if (result != SQLITE_DONE) aTo.raise("backup");
 }
 
-// Puts the new catalog aNewName of the root in the place of the catalog.
-// False (logged) when the catalog in place is of a newer schema or stays
-// locked.
-bool _T_place(const std::string& aRoot, int aRootFd) {
-  const std::string oldPath = aRoot + "/" + kCatalogName;
-  const std::string newPath = aRoot + "/" + kNewName;
-  catalog_db live;
-  if (live.open(oldPath, catalog_db::access::write)) {
-    catalog_db fresh;
-    if (!fresh.open(newPath, catalog_db::access::read)) throw internal_error();
-    _T_backup(live, fresh);
-    return true;
-  }
-  // A damaged catalog has no reader to spare: it is replaced. Any other
-  // (a newer schema, a lock held too long) is left as it is.
-  if (!live.damaged()) return false;
-  LOG_WRITE(LOG_WARNING, "done: catalog <%s> (replaced, unreadable)",
-            oldPath.c_str());
-  _T_sync_file(aRootFd, kNewName);
-  if (!_T_remove_database(aRootFd, kCatalogName) ||
-      renameat(aRootFd, kNewName, aRootFd, kCatalogName) != 0) {
-    LOG_WRITE(LOG_ERROR, "fail: rename <%s> (%s)", oldPath.c_str(),
-              strerror(errno));
-    throw internal_error();
-  }
+// Flushes the root aRoot, open as aRootFd, with its names.
+void _T_sync_root(const std::string& aRoot, int aRootFd) {
   if (fsync(aRootFd) != 0) {
     LOG_WRITE(LOG_ERROR, "fail: fsync <%s> (%s)", aRoot.c_str(),
               strerror(errno));
     throw internal_error();
   }
+}
+
+// Puts the new catalog of the root in the place of the damaged one, which
+// is kept aside (catalog_aside.h), and says so on aOut, because of
+// aReason.
+void _T_replace(const std::string& aRoot, int aRootFd,
+                const std::string& aReason, int64_t aNow, FILE* aOut) {
+  _T_sync_file(aRootFd, kNewName);
+  const std::string aside = CatalogAside__Keep(aRoot, aRootFd, aNow);
+  if (renameat(aRootFd, kNewName, aRootFd, kCatalogName) != 0) {
+    LOG_WRITE(LOG_ERROR, "fail: rename <%s/%s> (%s)", aRoot.c_str(), kNewName,
+              strerror(errno));
+    throw internal_error();
+  }
+  _T_sync_root(aRoot, aRootFd);
+  LOG_WRITE(LOG_WARNING, "done: catalog <%s/%s> (rebuilt: %s; kept as %s)",
+            aRoot.c_str(), kCatalogName, aReason.c_str(), aside.c_str());
+  const std::string line =
+      "catalog rebuilt: " + aReason + " (damaged one kept as " + aside + ")\n";
+  fputs(line.c_str(), aOut);
+  fflush(aOut);
+}
+
+// Puts the new catalog of the root in the place of the catalog. False
+// (logged) when the catalog in place is of a newer schema, stays locked,
+// or is not the root's own file.
+bool _T_place(const std::string& aRoot, int aRootFd, int64_t aNow, FILE* aOut) {
+  std::string problem;
+  {
+    catalog_db live;
+    if (live.open(aRoot + "/" + kCatalogName, catalog_db::access::write)) {
+      catalog_db fresh;
+      if (!fresh.open(aRoot + "/" + kNewName, catalog_db::access::read)) {
+        throw internal_error();
+      }
+      _T_backup(live, fresh);
+      return true;
+    }
+    // A damaged catalog has no reader to spare: it is replaced. Any other
+    // (a newer schema, a lock held too long, a link) is left as it is.
+    if (!live.damaged()) return false;
+    problem = live.problem();
+  }
+  // Closed first: SQLite, closing it, would write into the file kept aside
+  // and remove its companions by the catalog's name.
+  _T_replace(aRoot, aRootFd, problem, aNow, aOut);
   return true;
 }
 
-}  // namespace
-
-int CatalogRebuild__Run(const std::string& aRoot, int aRootFd, FILE* aOut) {
-  rebuild_counts counts;
+// Builds the new catalog of the root as _T_build does, then puts it in
+// place with aPlace; false when it was not put in place (logged). The new
+// file is gone either way.
+bool _T_rebuild(const std::string& aRoot, int aRootFd,
+                const orvim::archive::ArchiveState& aState, int64_t aNow,
+                rebuild_counts* aCounts, const std::function<bool()>& aPlace) {
   bool placed = false;
   if (_T_remove_database(aRootFd, kNewName)) {
     try {
       _T_build(aRoot, aRootFd, aRoot + "/" + kNewName,
-               aRoot + "/" + kCatalogName, &counts);
-      placed = _T_place(aRoot, aRootFd);
+               aRoot + "/" + kCatalogName, aState, aNow, aCounts);
+      placed = aPlace();
     } catch (const internal_error&) {
       // Logged where it was thrown; the catalog in place is unchanged.
     }
@@ -228,6 +279,31 @@ int CatalogRebuild__Run(const std::string& aRoot, int aRootFd, FILE* aOut) {
   }
   if (!placed) {
     LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (not rebuilt)", aRoot.c_str());
+  }
+  return placed;
+}
+
+// Logs the counts of a rebuild of aRoot.
+void _T_log(const std::string& aRoot, const rebuild_counts& aCounts) {
+  LOG_WRITE(LOG_INFO,
+            "done: catalog <%s> (events:%llu, catalogued:%llu, norecord:%llu, "
+            "unreadable:%llu)",
+            aRoot.c_str(), aCounts.events_, aCounts.catalogued_,
+            aCounts.norecord_, aCounts.unreadable_);
+}
+
+}  // namespace
+
+int CatalogRebuild__Run(const std::string& aRoot, int aRootFd, FILE* aOut) {
+  // A state that cannot be read (logged) gives no station: the old
+  // catalog's row is kept, as before the state kept one.
+  orvim::archive::ArchiveState state;
+  bool found = false;
+  if (!ArchiveState__Read(aRootFd, aRoot, &state, &found)) state.Clear();
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  rebuild_counts counts;
+  if (!_T_rebuild(aRoot, aRootFd, state, now, &counts,
+                  [&] { return _T_place(aRoot, aRootFd, now, aOut); })) {
     return kStatusFailed;
   }
   char line[200];
@@ -238,12 +314,23 @@ int CatalogRebuild__Run(const std::string& aRoot, int aRootFd, FILE* aOut) {
            counts.unreadable_);
   fputs(line, aOut);
   fflush(aOut);
-  LOG_WRITE(LOG_INFO,
-            "done: catalog <%s> (events:%llu, catalogued:%llu, norecord:%llu, "
-            "unreadable:%llu)",
-            aRoot.c_str(), counts.events_, counts.catalogued_, counts.norecord_,
-            counts.unreadable_);
+  _T_log(aRoot, counts);
   return counts.unreadable_ == 0 ? kStatusDone : kStatusFailed;
+}
+
+bool CatalogRebuild__Replace(const std::string& aRoot, int aRootFd,
+                             const orvim::archive::ArchiveState& aState,
+                             const std::string& aReason, int64_t aNow,
+                             FILE* aOut) {
+  rebuild_counts counts;
+  if (!_T_rebuild(aRoot, aRootFd, aState, aNow, &counts, [&] {
+        _T_replace(aRoot, aRootFd, aReason, aNow, aOut);
+        return true;
+      })) {
+    return false;
+  }
+  _T_log(aRoot, counts);
+  return true;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

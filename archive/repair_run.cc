@@ -44,23 +44,22 @@ class damaged_events : public check_sink {
 
 }  // namespace
 
-repair_run::repair_run(std::string aRoot, int aRootFd, catalog_feed& aCatalog)
-    : root_(std::move(aRoot)), root_fd_(aRootFd), catalog_(aCatalog) {}
+repair_run::repair_run(std::string aRoot, int aRootFd, catalog_feed& aCatalog,
+                       ArchiveState aState)
+    : root_(std::move(aRoot)),
+      root_fd_(aRootFd),
+      catalog_(aCatalog),
+      state_(std::move(aState)) {}
 
 int repair_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
   const int64_t started = static_cast<int64_t>(time(nullptr));
-  ArchiveState state;
-  bool found = false;
-  if (!ArchiveState__Read(root_fd_, root_, &state, &found)) {
-    return kStatusFailed;
-  }
   std::vector<std::string> dirs;
-  if (!find(state, &dirs)) report_.missed("the archive could not be read");
+  if (!find(state_, &dirs)) report_.missed("the archive could not be read");
   if (!dirs.empty()) {
     const std::unique_ptr<kelto::Kelto::Stub> stub =
         kelto::Kelto::NewStub(aChannel);
     const event_export exporter(*aChannel, stop_, root_, kDeadline, 1, false);
-    if (!station(*stub, state.station())) stop_.stop(false);
+    if (!station(*stub, state_.station())) stop_.stop(false);
     for (const std::string& dir : dirs) {
       if (stop_.stopped()) {
         report_.failed(dir);
@@ -81,7 +80,7 @@ int repair_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
     }
   }
   const bool repaired = report_.finish();
-  const bool recorded = record(&state, started, repaired);
+  const bool recorded = record(started, repaired);
   return repaired && recorded ? kStatusRepaired : kStatusFailed;
 }
 
@@ -166,7 +165,7 @@ void repair_run::repair(kelto::Kelto::Stub& aStub, const event_export& aExport,
   }
 }
 
-bool repair_run::record(ArchiveState* aState, int64_t aStarted, bool aOk) {
+bool repair_run::record(int64_t aStarted, bool aOk) {
   orvim::archive::RunOutcome outcome;
   outcome.set_command("repair");
   outcome.set_started(aStarted);
@@ -179,7 +178,7 @@ bool repair_run::record(ArchiveState* aState, int64_t aStarted, bool aOk) {
   outcome.set_finished(!stop_.stopped());
   // repaired_ is in order: the events were repaired in order of their
   // names.
-  auto* failed = aState->mutable_failures();
+  auto* failed = state_.mutable_failures();
   failed->erase(
       std::remove_if(failed->begin(), failed->end(),
                      [this](const orvim::archive::FailedEvent& aFailure) {
@@ -187,11 +186,11 @@ bool repair_run::record(ArchiveState* aState, int64_t aStarted, bool aOk) {
                            repaired_.begin(), repaired_.end(), aFailure.dir());
                      }),
       failed->end());
-  *aState->mutable_last_run() = outcome;
-  if (!aOk) *aState->mutable_last_failure() = outcome;
-  if (aOk) *aState->mutable_last_success() = outcome;
+  *state_.mutable_last_run() = outcome;
+  if (!aOk) *state_.mutable_last_failure() = outcome;
+  if (aOk) *state_.mutable_last_success() = outcome;
   try {
-    ArchiveState__Write(root_, *aState);
+    ArchiveState__Write(root_, state_);
   } catch (const generic_error&) {
     // Logged where it was thrown.
     return false;

@@ -33,16 +33,15 @@ namespace Ostrel::Support::Orvim::Archive {
 class repair_run {
  public:
   // A run over the root directory aRoot, open as aRootFd and locked, with
-  // its open catalog aCatalog.
-  repair_run(std::string aRoot, int aRootFd, catalog_feed& aCatalog);
+  // its open catalog aCatalog and its state aState, as read at the start.
+  repair_run(std::string aRoot, int aRootFd, catalog_feed& aCatalog,
+             orvim::archive::ArchiveState aState);
   repair_run(const repair_run&) = delete;
   repair_run& operator=(const repair_run&) = delete;
 
   // Runs the repair against the station at the other end of aChannel,
   // prints its lines and summary (repair_report.h) and returns the exit
-  // status: 0 when every event to repair was repaired, 70 otherwise. A
-  // state.json that cannot be read ends the run at once, with nothing
-  // printed, nothing changed and 70.
+  // status: 0 when every event to repair was repaired, 70 otherwise.
   int run(const std::shared_ptr<grpc::Channel>& aChannel);
 
   // Stops the run because of the signal aSignal: calls in flight are
@@ -62,13 +61,14 @@ class repair_run {
   // Fetches the event of aDir again and puts it in place.
   void repair(com::orvimtek::kelto::Kelto::Stub& aStub,
               const event_export& aExport, const std::string& aDir);
-  // Writes *aState with this run's outcome, ok or not (aOk), started at
+  // Writes the state with this run's outcome, ok or not (aOk), started at
   // aStarted; false (logged) when it cannot be written.
-  bool record(orvim::archive::ArchiveState* aState, int64_t aStarted, bool aOk);
+  bool record(int64_t aStarted, bool aOk);
 
   const std::string root_;
   const int root_fd_;
   catalog_feed& catalog_;
+  orvim::archive::ArchiveState state_;
   run_stop stop_;
   repair_report report_;
   std::vector<std::string> repaired_;

@@ -196,6 +196,7 @@ bool sync_run::station(kelto::Kelto::Stub& aStub) {
     // Its whole identity is kept as it answers now.
     state_.bind(state.station(), info);
   }
+  state_.identify(info);
   catalog_.station(info);
   return true;
 }

@@ -44,6 +44,12 @@ void sync_state::bind(const orvim::archive::StationIdentity& aStation,
   write();
 }
 
+void sync_state::identify(
+    const com::orvimtek::kelto::KeltoInfoResponse& aInfo) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  *state_.mutable_station_info() = aInfo;
+}
+
 void sync_state::cover(const time_window& aWindow) {
   std::lock_guard<std::mutex> lock(mutex_);
   orvim::archive::Span span;

@@ -36,6 +36,11 @@ class sync_state {
   void bind(const orvim::archive::StationIdentity& aStation,
             const com::orvimtek::kelto::KeltoInfoResponse& aInfo);
 
+  // Keeps aInfo, the station's whole answer to GetInfo, as the state's
+  // `station_info`, written with the state's next write: a catalog made
+  // again from the tree takes its station row from it.
+  void identify(const com::orvimtek::kelto::KeltoInfoResponse& aInfo);
+
   // Adds the seconds of aWindow to the coverage and writes the state. A
   // write that fails is logged and remembered (written()), not thrown: the
   // events stay complete, and the next run covers them again.

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
+#include "archive/catalog/catalog_probe.h"
 #include "core/errors.h"
 #include "log/log.h"
 
@@ -32,14 +34,33 @@ bool _T_query_int(sqlite3* aDb, const char* aSql, int64_t* aValue) {
   return done;
 }
 
+// True when aResult, a result code, says that the file is not a database or
+// is damaged.
+bool _T_damage(int aResult) {
+  const int primary = aResult & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 }  // namespace
+
+std::string CatalogDb__OpenPath(const std::string& aPath) {
+  const size_t slash = aPath.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : aPath.substr(0, slash);
+  char* real = realpath(dir.c_str(), nullptr);
+  if (real == nullptr) return aPath;
+  const std::string path = std::string(real) + "/" + aPath.substr(slash + 1);
+  free(real);
+  return path;
+}
 
 catalog_db::~catalog_db() { sqlite3_close_v2(db_); }
 
 bool catalog_db::open(const std::string& aPath, access aAccess) {
   path_ = aPath;
   struct stat st;
-  if (aAccess == access::read && stat(aPath.c_str(), &st) != 0) {
+  if (aAccess == access::read && lstat(aPath.c_str(), &st) != 0) {
     LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", aPath.c_str(),
               strerror(errno));
     return false;
@@ -47,11 +68,21 @@ bool catalog_db::open(const std::string& aPath, access aAccess) {
   // A reader opens the file for writing too where it may, so that the last
   // connection to close, reader or not, folds the WAL back into the
   // database and removes it; "query_only" keeps it a reader.
+  // A link at the catalog's name is refused, as one at the state's: the
+  // catalog is the root's own file, and a link would have the program
+  // write wherever it points.
   const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_READWRITE |
+                    SQLITE_OPEN_NOFOLLOW |
                     (aAccess == access::read ? 0 : SQLITE_OPEN_CREATE);
-  if (sqlite3_open_v2(aPath.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+  const int opened =
+      sqlite3_open_v2(CatalogDb__OpenPath(aPath).c_str(), &db_, flags, nullptr);
+  if (opened != SQLITE_OK) {
+    const bool link = db_ != nullptr &&
+                      sqlite3_extended_errcode(db_) == SQLITE_CANTOPEN_SYMLINK;
     LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", aPath.c_str(),
-              db_ == nullptr ? "out of memory" : sqlite3_errmsg(db_));
+              link             ? "a symbolic link, refused"
+              : db_ == nullptr ? "out of memory"
+                               : sqlite3_errmsg(db_));
     return false;
   }
   sqlite3_busy_timeout(db_, kCatalogWaitMillis);
@@ -64,11 +95,7 @@ bool catalog_db::prepare(access aAccess) {
   int64_t tables = 0;
   if (!_T_query_int(db_, "PRAGMA user_version", &version) ||
       !_T_query_int(db_, "SELECT count(*) FROM sqlite_schema", &tables)) {
-    const int error = sqlite3_errcode(db_) & 0xff;
-    damaged_ = error == SQLITE_NOTADB || error == SQLITE_CORRUPT;
-    LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", path_.c_str(),
-              sqlite3_errmsg(db_));
-    return false;
+    return refuse(sqlite3_errcode(db_));
   }
   if (aAccess == access::fresh && tables != 0) {
     LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (not empty)", path_.c_str());
@@ -85,6 +112,10 @@ bool catalog_db::prepare(access aAccess) {
     LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (not a catalog)", path_.c_str());
     return false;
   }
+  // A damaged page at the root or an end of a tree is found here, before
+  // anything is read or written past it.
+  const int probed = CatalogProbe__Ends(db_);
+  if (probed != SQLITE_OK) return refuse(probed);
   if (aAccess == access::read) {
     if (version == 0) {
       LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (empty)", path_.c_str());
@@ -114,6 +145,39 @@ bool catalog_db::prepare(access aAccess) {
   return true;
 }
 
+bool catalog_db::refuse(int aResult) {
+  LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", path_.c_str(),
+            sqlite3_errmsg(db_));
+  if (!_T_damage(aResult)) return false;
+  damaged_ = true;
+  problem_ = sqlite3_errmsg(db_);
+  return false;
+}
+
+bool catalog_db::check() {
+  sqlite3_stmt* stmt = nullptr;
+  int result =
+      sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr);
+  std::string first;
+  if (result == SQLITE_OK) {
+    result = sqlite3_step(stmt);
+    const unsigned char* text =
+        result == SQLITE_ROW ? sqlite3_column_text(stmt, 0) : nullptr;
+    first = text != nullptr ? reinterpret_cast<const char*>(text)
+                            : sqlite3_errmsg(db_);
+  }
+  sqlite3_finalize(stmt);
+  if (result == SQLITE_ROW && first == "ok") return true;
+  if (result == SQLITE_ROW || _T_damage(result)) {
+    damaged_ = true;
+    problem_ = first;
+    LOG_WRITE(LOG_ERROR, "fail: quick_check <%s> (%s)", path_.c_str(),
+              problem_.c_str());
+    return false;
+  }
+  raise("quick_check");
+}
+
 void catalog_db::exec(const char* aSql) const {
   if (!_T_exec(db_, aSql)) raise("sqlite");
 }
@@ -121,6 +185,10 @@ void catalog_db::exec(const char* aSql) const {
 void catalog_db::raise(const char* aWhat) const {
   LOG_WRITE(LOG_ERROR, "fail: %s <%s> (%s)", aWhat, path_.c_str(),
             sqlite3_errmsg(db_));
+  if (_T_damage(sqlite3_errcode(db_))) {
+    damaged_ = true;
+    problem_ = sqlite3_errmsg(db_);
+  }
   throw internal_error();
 }
 

@@ -54,7 +54,7 @@ void CatalogStation__Put(const catalog_db& aDb,
 
 void CatalogStation__CopyFrom(const catalog_db& aDb, const std::string& aFrom) {
   catalog_statement attach(aDb, "ATTACH DATABASE ?1 AS old");
-  attach.bind(1, aFrom);
+  attach.bind(1, CatalogDb__OpenPath(aFrom));
   attach.step();
   aDb.exec("INSERT OR REPLACE INTO main.station SELECT * FROM old.station");
   aDb.exec("DETACH DATABASE old");

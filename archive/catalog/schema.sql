@@ -33,7 +33,8 @@ CREATE TABLE station (
   -- JSON array of objects with "index", "name", "description" and
   -- "direction", in the station's order.
   lanes TEXT NOT NULL,
-  -- When the sync asked, RFC 3339.
+  -- When the sync asked, RFC 3339; in a catalog made again from the tree,
+  -- the start of the last sync that state.json records.
   asked_at TEXT NOT NULL
 );
 

@@ -1,14 +1,18 @@
 // The record and the catalog that sync keeps: what the station sent comes
 // back whole from record.json and from the catalog's rows; the catalog
 // lists only complete events, heals after a crash without an image call,
-// is made again equal from the tree, tells verify where it disagrees with
-// the tree, refuses to be used when it cannot be trusted, and never makes
-// readers and sync wait for each other.
+// is made again equal from the tree, with its station, tells verify where
+// it disagrees with the tree, is made again by the next run when it is
+// damaged, is refused when it is not the program's to write or is a link,
+// and never makes readers and sync wait for each other.
+#include <fcntl.h>
+#include <google/protobuf/util/json_util.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -92,6 +96,46 @@ class CatalogTest : public ArchiveTest {
            db.Rows(
                "SELECT uuid, name, road, latitude, longitude, lanes FROM "
                "station");
+  }
+
+  // The names of the files at the root that keep damaged catalogs aside,
+  // in order.
+  std::vector<std::string> KeptAside() const {
+    std::vector<std::string> names;
+    for (const std::string& name : ListDirectory(root_)) {
+      if (name.rfind("catalog.sqlite.damaged-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Writes zeros over aCount pages of the catalog from its page aFirst
+  // (counted from 1, as SQLite does), as a disk that lost them would.
+  void ZeroPages(int aFirst, int aCount) {
+    sqlite_connection db(Catalog());
+    const int size = std::stoi(db.Rows("PRAGMA page_size"));
+    const int fd = open(Catalog().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string zeros(static_cast<size_t>(size) * aCount, '\0');
+    EXPECT_EQ(pwrite(fd, zeros.data(), zeros.size(),
+                     static_cast<off_t>(size) * (aFirst - 1)),
+              static_cast<ssize_t>(zeros.size()));
+    close(fd);
+  }
+
+  // Writes zeros over the middle leaf page of the table aTable, which
+  // must have three at least: a page that neither its root nor its ends
+  // lead to.
+  void ZeroMiddleLeaf(const std::string& aTable) {
+    std::vector<std::string> leaves;
+    {
+      sqlite_connection db(Catalog());
+      leaves =
+          SplitLines(db.Rows("SELECT pageno FROM dbstat WHERE name = '" +
+                             aTable + "' AND pagetype = 'leaf' ORDER BY path"));
+    }
+    ASSERT_GE(leaves.size(), 3u);
+    ZeroPages(std::stoi(leaves[leaves.size() / 2]), 1);
   }
 
   // The record that the catalog holds for the event directory aDir.
@@ -415,7 +459,10 @@ TEST_F(CatalogTest, VerifyNamesTheCataloguedEventsWhoseDirectoryIsGone) {
             70);
 }
 
-TEST_F(CatalogTest, ACatalogThatCannotBeTrustedStopsSyncBeforeAnyEvent) {
+// A catalog that is sound but not this program's to write is left as it
+// is: sync stops before any station call or file, and only a rebuild by
+// hand, which the operator asks for, may replace it.
+TEST_F(CatalogTest, ACatalogNotOursToWriteStopsSyncBeforeAnyEvent) {
   orvim::sim::Scenario scenario;
   AddEventWithImages(scenario, 1, 100, 1);
   Serve(scenario);
@@ -423,24 +470,19 @@ TEST_F(CatalogTest, ACatalogThatCannotBeTrustedStopsSyncBeforeAnyEvent) {
     const char* what;
     std::function<void()> spoil;
     std::string reason;  // the end of the log's line
-    int rebuild;         // the status of a rebuild: only a damaged file
-                         // is replaced
   } cases[] = {
-      {"not a database",
-       [&] { ASSERT_TRUE(WriteFile(Catalog(), std::string(8192, 'x'))); },
-       "(file is not a database)", 0},
       {"newer schema",
        [&] {
          sqlite_connection db(Catalog());
          ASSERT_EQ(db.Exec("PRAGMA user_version = 2"), SQLITE_OK);
        },
-       "(schema version 2 is newer than 1)", 70},
+       "(schema version 2 is newer than 1)"},
       {"another program's database",
        [&] {
          sqlite_connection db(Catalog());
          ASSERT_EQ(db.Exec("CREATE TABLE t (x)"), SQLITE_OK);
        },
-       "(not a catalog)", 70},
+       "(not a catalog)"},
   };
   int index = 0;
   for (const auto& c : cases) {
@@ -458,11 +500,277 @@ TEST_F(CatalogTest, ACatalogThatCannotBeTrustedStopsSyncBeforeAnyEvent) {
     EXPECT_EQ(ReadFile(Catalog()), before);
     EXPECT_EQ(Log().back().message,
               "fail: catalog <" + Catalog() + "> " + c.reason);
-    // verify names it, and a rebuild mends only the damaged file.
+    EXPECT_EQ(KeptAside(), std::vector<std::string>{});
     const process_result verified = Run({"verify"});
     EXPECT_EQ(verified.status, 70);
     EXPECT_EQ(verified.out.substr(0, 26), "unreadable catalog.sqlite\n");
-    EXPECT_EQ(Run({"catalog"}).status, c.rebuild);
+    EXPECT_EQ(Run({"catalog"}).status, 70);
+    EXPECT_EQ(ReadFile(Catalog()), before);
+  }
+}
+
+// A station that names itself, with aEvents events from second 101 on,
+// two pictures each, whose plates are aPlate.
+orvim::sim::Scenario NamedStation(uint64_t aEvents,
+                                  const std::string& aPlate = "P") {
+  orvim::sim::Scenario scenario;
+  kelto::KeltoInfoResponse* info = scenario.mutable_info();
+  info->set_uuid("station-1");
+  info->set_vendor("Vendor");
+  info->set_name("Ring \"road\" north");
+  info->set_road("A1");
+  info->set_latitude(49.5);
+  info->set_longitude(17.25);
+  kelto::KeltoLane* lane = info->add_lanes();
+  lane->set_index(1);
+  lane->set_name("PI-PL-W1");
+  lane->set_direction("west");
+  for (uint64_t id = 1; id <= aEvents; ++id) {
+    AddEventWithImages(scenario, id, 100 + static_cast<int64_t>(id), 2)
+        ->mutable_event()
+        ->set_vrp(aPlate + std::to_string(id));
+  }
+  return scenario;
+}
+
+// A damaged catalog is not written into, nor a reason to fail run after
+// run: the next sync or repair builds it again from the tree, with the
+// station that state.json keeps, keeps the damaged file aside without
+// overwriting one kept earlier, and says so before its summary. A report,
+// which holds no lock, only says that it is damaged.
+TEST_F(CatalogTest, ADamagedCatalogIsRebuiltByTheNextRunThatWritesIt) {
+  Serve(NamedStation(6));
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string reason;
+    const char* command;
+  } cases[] = {
+      {"zeroed pages", [&] { ZeroPages(2, 3); },
+       "database disk image is malformed", "sync"},
+      {"zeroed pages", [&] { ZeroPages(2, 3); },
+       "database disk image is malformed", "repair"},
+      {"not a database",
+       [&] { ASSERT_TRUE(WriteFile(Catalog(), std::string(8192, 'x'))); },
+       "file is not a database", "sync"},
+      {"not a database",
+       [&] { ASSERT_TRUE(WriteFile(Catalog(), std::string(8192, 'x'))); },
+       "file is not a database", "repair"},
+      {"zeroed pages", [&] { ZeroPages(2, 3); },
+       "database disk image is malformed", "catalog"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.command);
+    root_ = dir_.path() + "/spoilt-" + std::to_string(index++);
+    ASSERT_EQ(Run({"sync", "100", "106"}).status, 0);
+    const std::string built = Dump();
+    ASSERT_NE(built.find("station-1|Ring \"road\" north|A1|49.5|17.25|"),
+              std::string::npos)
+        << built;
+    c.spoil();
+    const std::string spoilt = ReadFile(Catalog());
+
+    const process_result report = Run({"report"});
+    ExpectRun(report,
+              "stopped: catalog " + Catalog() +
+                  " is damaged: the next sync or repair builds it again, as "
+                  "orvim-archive catalog does\n",
+              70);
+    // Nor do the other readers: they find the damage, and refuse it.
+    EXPECT_EQ(Run({"status"}).status, 70);
+    EXPECT_EQ(Run({"events", "100", "106"}).status, 70);
+    EXPECT_EQ(ReadFile(Catalog()), spoilt);
+
+    // Names taken by catalogs kept earlier, for every second the run may
+    // start in.
+    const int64_t start = static_cast<int64_t>(time(nullptr));
+    std::vector<std::string> earlier;
+    for (int64_t second = start; second <= start + 10; ++second) {
+      earlier.push_back("catalog.sqlite.damaged-" + std::to_string(second));
+      ASSERT_TRUE(WriteFile(root_ + "/" + earlier.back(), earlier.back()));
+    }
+    const process_result healed = Run({c.command});
+    std::vector<std::string> kept = KeptAside();
+    for (const std::string& name : earlier) {
+      EXPECT_EQ(ReadFile(root_ + "/" + name), name);
+      kept.erase(std::remove(kept.begin(), kept.end(), name), kept.end());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    const std::string& aside = kept.front();
+    EXPECT_EQ(aside.substr(aside.size() - 2), ".2") << aside;
+    EXPECT_EQ(ReadFile(root_ + "/" + aside), spoilt);
+    const std::string line =
+        "catalog rebuilt: " + c.reason + " (damaged one kept as " + aside + ")";
+    if (std::string(c.command) == "sync") {
+      ExpectSync(healed, 0, {line},
+                 "seen:6 exported:0 skipped:6 failed:0 bytes:0");
+    } else if (std::string(c.command) == "repair") {
+      ExpectRun(healed,
+                line + "\nsummary: found:0 repaired:0 gone:0 failed:0\n", 0);
+    } else {
+      ExpectRun(healed,
+                line +
+                    "\nsummary: events:6 catalogued:6 norecord:0 "
+                    "unreadable:0\n",
+                0);
+    }
+    EXPECT_EQ(Dump(), built);
+    EXPECT_EQ(CountMessage(Log(), "done: catalog <" + Catalog() +
+                                      "> (rebuilt: " + c.reason + "; kept as " +
+                                      aside + ")"),
+              1);
+    // The command made by hand holds the lock but keeps no state.
+    if (std::string(c.command) != "catalog") {
+      EXPECT_GE(ReadState(root_).catalog_checked(), start);
+    }
+    EXPECT_EQ(Run({"verify"}).status, 0);
+    EXPECT_EQ(Run({"report"}).status, 0);
+  }
+}
+
+// Damage inside a tree, which the look at every opening does not reach,
+// is found by the whole check, once a day: state.json keeps when it ran.
+TEST_F(CatalogTest, DamageInsideATreeIsFoundByTheDailyWholeCheck) {
+  // Long plates, for an events table of many pages.
+  Serve(NamedStation(40, std::string(1500, 'W')));
+  const int64_t start = static_cast<int64_t>(time(nullptr));
+  ASSERT_EQ(Run({"sync", "100", "140"}).status, 0);
+  orvim::archive::ArchiveState state = ReadState(root_);
+  EXPECT_GE(state.catalog_checked(), start);
+  const std::string built = Dump();
+  ZeroMiddleLeaf("events");
+
+  // Checked less than a day ago: the run does not read every page.
+  ExpectSync(Run({"sync", "100", "140"}), 0, {},
+             "seen:40 exported:0 skipped:40 failed:0 bytes:0");
+  EXPECT_EQ(ReadState(root_).catalog_checked(), state.catalog_checked());
+  EXPECT_EQ(KeptAside(), std::vector<std::string>{});
+
+  // A day later, it does.
+  state = ReadState(root_);
+  state.set_catalog_checked(state.catalog_checked() - 86400);
+  std::string json;
+  ASSERT_TRUE(google::protobuf::util::MessageToJsonString(state, &json).ok());
+  ASSERT_TRUE(WriteFile(root_ + "/state.json", json));
+  const int64_t later = static_cast<int64_t>(time(nullptr));
+  const process_result healed = Run({"sync", "100", "140"});
+  EXPECT_EQ(healed.status, 0) << healed.out;
+  const std::vector<std::string> lines = SplitLines(healed.out);
+  ASSERT_EQ(lines.size(), 2u) << healed.out;
+  EXPECT_EQ(lines[0].rfind("catalog rebuilt: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" (damaged one kept as catalog.sqlite.damaged-"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_EQ(KeptAside().size(), 1u);
+  int checks = 0;
+  for (const log_line& line : Log()) {
+    checks +=
+        line.message.rfind("fail: quick_check <" + Catalog() + "> (", 0) == 0;
+  }
+  EXPECT_EQ(checks, 1);
+  EXPECT_GE(ReadState(root_).catalog_checked(), later);
+  EXPECT_EQ(Dump(), built);
+  EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
+// Damage that a run meets past what the opening looked at stops that run,
+// as a catalog that cannot be written does, and the next run checks the
+// catalog whole and builds it again.
+TEST_F(CatalogTest, DamageMetInARunIsMendedByTheNextRun) {
+  Serve(NamedStation(40, std::string(1500, 'W')));
+  ASSERT_EQ(Run({"sync", "100", "140"}).status, 0);
+  ZeroMiddleLeaf("events");
+  // Every event written again, and its rows with it.
+  const process_result met =
+      Run({"sync", "100", "140", "refresh=1", "parallel=1"});
+  EXPECT_EQ(met.status, 70);
+  EXPECT_EQ(SplitLines(met.out).back(), "stopped: catalog " + Catalog() +
+                                            " cannot be written: see the log");
+  EXPECT_EQ(ReadState(root_).catalog_checked(), 0);
+  EXPECT_EQ(CountMessage(Log(), "fail: catalog <" + Catalog() +
+                                    "> (damaged; checked whole next)"),
+            1);
+  const process_result healed = Run({"sync", "100", "140"});
+  EXPECT_EQ(healed.status, 0) << healed.out;
+  EXPECT_EQ(healed.out.rfind("catalog rebuilt: ", 0), 0u) << healed.out;
+  EXPECT_EQ(KeptAside().size(), 1u);
+  sqlite_connection db(Catalog());
+  EXPECT_EQ(db.Rows("SELECT count(*) FROM events"), "40\n");
+  EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
+// A catalog made again from the tree, after the file was lost, has the
+// station that state.json keeps.
+TEST_F(CatalogTest, ACatalogMadeAgainAfterItsLossHasItsStation) {
+  const orvim::sim::Scenario scenario = NamedStation(2);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "100", "102"}).status, 0);
+  EXPECT_TRUE(MessageDifferencer::Equals(ReadState(root_).station_info(),
+                                         scenario.info()));
+  const std::string built = Dump();
+  ASSERT_EQ(unlink(Catalog().c_str()), 0);
+  ExpectRun(Run({"catalog"}),
+            "summary: events:2 catalogued:2 norecord:0 unreadable:0\n", 0);
+  EXPECT_EQ(Dump(), built);
+  sqlite_connection db(Catalog());
+  EXPECT_EQ(db.Rows("SELECT vendor, lanes FROM station"),
+            "Vendor|[{\"index\":1,\"name\":\"PI-PL-W1\",\"description\":\"\","
+            "\"direction\":\"west\"}]\n");
+}
+
+// A symbolic link in the catalog's place is refused by every command, as
+// one in the state's place is: the file it points to is never read or
+// written, and the log says why.
+TEST_F(CatalogTest, ALinkedCatalogIsRefusedByEveryCommand) {
+  Serve(NamedStation(2));
+  ASSERT_EQ(Run({"sync", "100", "102"}).status, 0);
+  const std::string elsewhere = dir_.path() + "/elsewhere.sqlite";
+  ASSERT_EQ(rename(Catalog().c_str(), elsewhere.c_str()), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), Catalog().c_str()), 0);
+  const std::string before = ReadFile(elsewhere);
+  const std::string refused =
+      "fail: catalog <" + Catalog() + "> (a symbolic link, refused)";
+  const std::vector<std::vector<std::string>> commands = {
+      {"sync", "100", "102"},
+      {"repair"},
+      {"catalog"},
+      {"verify"},
+      {"events", "100", "102"},
+      {"stats", "100", "102", "by=lane"},
+      {"report"},
+      {"prune", "older-than=1"},
+      {"status"},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front());
+    const int logged = CountMessage(Log(), refused);
+    EXPECT_EQ(Run(command).status, 70);
+    EXPECT_GT(CountMessage(Log(), refused), logged);
+    struct stat st;
+    ASSERT_EQ(lstat(Catalog().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(elsewhere), before);
+    EXPECT_EQ(KeptAside(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(Exists(root_ + "/101_1/.sha256")) << "pruned";
+
+  // A root reached through a link, as a service manager's state directory
+  // is, is the operator's choice: its catalog is used by the commands that
+  // write nothing else.
+  const std::string real = dir_.path() + "/real-root";
+  root_ = real;
+  ASSERT_EQ(Run({"sync", "100", "102"}).status, 0);
+  root_ = dir_.path() + "/linked-root";
+  ASSERT_EQ(symlink(real.c_str(), root_.c_str()), 0);
+  for (const std::vector<std::string>& command : commands) {
+    const std::string& name = command.front();
+    if (name != "catalog" && name != "verify" && name != "events" &&
+        name != "stats" && name != "status") {
+      continue;
+    }
+    SCOPED_TRACE("linked root: " + name);
+    EXPECT_EQ(Run(command).status, 0);
   }
 }
 
