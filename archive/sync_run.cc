@@ -181,6 +181,8 @@ bool sync_run::station(kelto::Kelto::Stub& aStub) {
     stopFor(RunReason__OtherStation(root_, state.station(), info));
     return false;
   }
+  // Kept whole, written with the state's next write.
+  state_.identify(info);
   // A station renamed stays the root's, under its new name.
   if (state.station().uuid() != info.uuid() ||
       state.station().name() != info.name()) {
@@ -188,15 +190,10 @@ bool sync_run::station(kelto::Kelto::Stub& aStub) {
     identity.set_uuid(info.uuid());
     identity.set_name(info.name());
     identity.set_bound_at(start_);
-    state_.bind(identity, info);
+    state_.bind(identity);
     LOG_WRITE(LOG_INFO, "done: bind <%s> (%s)", root_.c_str(),
               info.uuid().c_str());
-  } else if (state.station_info().SerializeAsString() !=
-             info.SerializeAsString()) {
-    // Its whole identity is kept as it answers now.
-    state_.bind(state.station(), info);
   }
-  state_.identify(info);
   catalog_.station(info);
   return true;
 }

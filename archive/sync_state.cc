@@ -36,11 +36,9 @@ orvim::archive::ArchiveState sync_state::current() const {
   return state_;
 }
 
-void sync_state::bind(const orvim::archive::StationIdentity& aStation,
-                      const com::orvimtek::kelto::KeltoInfoResponse& aInfo) {
+void sync_state::bind(const orvim::archive::StationIdentity& aStation) {
   std::lock_guard<std::mutex> lock(mutex_);
   *state_.mutable_station() = aStation;
-  *state_.mutable_station_info() = aInfo;
   write();
 }
 

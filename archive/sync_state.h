@@ -30,11 +30,10 @@ class sync_state {
   // The state as it is now.
   orvim::archive::ArchiveState current() const;
 
-  // Binds the root to the station aStation, keeps aInfo, the station's
-  // whole identity, and writes the state. Throws internal_error (file_error
-  // when a file failed), logged, when it cannot be written.
-  void bind(const orvim::archive::StationIdentity& aStation,
-            const com::orvimtek::kelto::KeltoInfoResponse& aInfo);
+  // Binds the root to the station aStation and writes the state. Throws
+  // internal_error (file_error when a file failed), logged, when it cannot
+  // be written.
+  void bind(const orvim::archive::StationIdentity& aStation);
 
   // Keeps aInfo, the station's whole answer to GetInfo, as the state's
   // `station_info`, written with the state's next write: a catalog made
