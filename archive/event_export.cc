@@ -226,9 +226,9 @@ event_export::outcome event_export::store(
         Manifest__Digest(image.image().data(), image.image().size());
   }
   LOG_WRITE(LOG_INFO,
-            "done: LoadVehicleEventImages <%llu> (images:%d, bytes:%zu)",
-            static_cast<unsigned long long>(aEvent.event_id()),
-            aImages.images_size(), bytes);
+            "done: LoadVehicleEventImages <%s> (images:%d, bytes:%zu)",
+            Wim::EventPaths__DirName(aEvent).c_str(), aImages.images_size(),
+            bytes);
   // The record is made first: an event that it cannot hold leaves nothing.
   exported_event done;
   done.record_ = EventRecord__Make(aEvent, aImages, files, digests);

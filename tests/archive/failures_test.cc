@@ -311,8 +311,8 @@ TEST_F(FailuresTest, LogLinesLeadToTheEventAndSayTheirLevelOnce) {
   for (const log_line& line : Log()) {
     EXPECT_NE(line.function, "fail") << line.message;
     EXPECT_NE(line.function, "done") << line.message;
-    malformed += line.message == "fail: sqlite <" + catalog +
-                                    "> (database disk image is malformed)";
+    malformed += line.message == "fail: catalog <" + catalog +
+                                     "> (database disk image is malformed)";
     if (line.message.find("LoadVehicleEventImages") != std::string::npos &&
         line.message.rfind("fail: ", 0) == 0) {
       EXPECT_NE(line.message.find("101_3"), std::string::npos) << line.message;

@@ -176,6 +176,48 @@ TEST_F(InterruptTest, EachWindowIsCoveredOnDiskOnceItsEventsAreComplete) {
   EXPECT_EQ(Spans(ReadState(root_)), "100-101");
 }
 
+// status beside a run: running, with how far it got, while it holds the
+// root; failing once it was killed, until a run ends.
+TEST_F(InterruptTest, StatusSeesARunInProgressAndOneKilled) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 4; ++id) {
+    AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 1);
+  }
+  orvim::sim::Fault* stall = scenario.add_faults();
+  stall->set_method("LoadVehicleEventImages");
+  stall->set_event_id(3);
+  stall->set_delay_ms(60000);
+  Serve(scenario);
+  std::unique_ptr<background_process> run = StartSync({"page=2", "parallel=1"});
+  const auto start = std::chrono::steady_clock::now();
+  while (ImageCalls().count(3) == 0 &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_EQ(ImageCalls().count(3), 1u);
+  const process_result running = Run({"status"});
+  EXPECT_EQ(running.status, 0);
+  EXPECT_NE(running.out.find("\nhealth: running\n"), std::string::npos)
+      << running.out;
+  EXPECT_NE(running.out.find("\nrunning: sync since "), std::string::npos);
+  EXPECT_NE(running.out.find(": exported:2 failed:0 windows:0/1\n"),
+            std::string::npos)
+      << running.out;
+  EXPECT_NE(Run({"status", "format=prometheus"})
+                .out.find("orvim_archive_running{root=\"" + root_ + "\"} 1\n"),
+            std::string::npos);
+
+  run->Signal(SIGKILL);
+  EXPECT_EQ(run->Wait(milliseconds(20000)), std::optional<int>(128 + SIGKILL));
+  station_.reset();  // ends the delay at once
+  const process_result killed = Run({"status"});
+  EXPECT_EQ(killed.status, 70);
+  EXPECT_NE(killed.out.find("\nhealth: failing (last run killed, no run "
+                            "recorded)\n"),
+            std::string::npos)
+      << killed.out;
+}
+
 TEST_F(InterruptTest, ASecondSyncOnTheSameRootIsBusy) {
   orvim::sim::Scenario scenario = SlowScenario();
   scenario.mutable_faults(0)->set_delay_ms(60000);

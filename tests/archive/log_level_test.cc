@@ -59,7 +59,7 @@ TEST_F(ArchiveTest, LogLevelDecidesWhetherEachFileIsLogged) {
                            "failed:0, bytes:40)"),
               1);
     EXPECT_EQ(CountMessage(log,
-                           "done: LoadVehicleEventImages <2> (images:3, "
+                           "done: LoadVehicleEventImages <101_2> (images:3, "
                            "bytes:24)"),
               1);
     const tree_t tree = ReadTree(root_);

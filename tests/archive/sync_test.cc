@@ -75,7 +75,7 @@ TEST_F(ArchiveTest, SyncExportsEveryEventOnceWithTheCallsBisectionNeeds) {
                            "(events:3)"),
               1);
     EXPECT_EQ(CountMessage(log,
-                           "done: LoadVehicleEventImages <3> (images:6, "
+                           "done: LoadVehicleEventImages <101_3> (images:6, "
                            "bytes:48)"),
               1);
     EXPECT_EQ(
