@@ -110,6 +110,59 @@ TEST(ReportCharts, SpeedBandsAndTheirMark) {
   EXPECT_DOUBLE_EQ(*block.drawing_.mark_, 3.0);
 }
 
+// An outlier is data: the bands stop at kChartMaxBands, the last holding
+// every greater value, however far the greatest is.
+TEST(ReportCharts, BandsStopAtTheirBound) {
+  const int64_t kMost = 4294967295;
+  const struct {
+    const char* what;
+    bool speeds;  // else weights
+    std::vector<figure_count> counts;
+    size_t bands;
+    std::vector<std::string> last;  // the last band's figures
+  } cases[] = {
+      {"a speed of 4294967295",
+       true,
+       {{80, "", 3}, {kMost, "", 1}},
+       60,
+       {"670", "and more", "1"}},
+      {"a weight of 4294967295",
+       false,
+       {{12000, "", 5}, {kMost, "", 2}},
+       60,
+       {"130000", "and more", "2"}},
+      {"the greatest just in the last band",
+       true,
+       {{0, "", 1}, {599, "", 1}},
+       60,
+       {"590", "599", "1"}},
+      {"the greatest just past it",
+       true,
+       {{0, "", 1}, {600, "", 1}, {kMost, "", 1}},
+       60,
+       {"590", "and more", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const chart_block block = c.speeds ? ReportCharts__Speeds(c.counts)
+                                       : ReportCharts__Weights(c.counts);
+    ASSERT_EQ(block.rows_.size(), c.bands);
+    ASSERT_EQ(block.drawing_.categories_.size(), c.bands);
+    EXPECT_EQ(block.rows_.back().cells_, c.last);
+    int64_t total = 0;
+    int64_t counted = 0;
+    for (const figure_count& count : c.counts) total += count.count_;
+    for (const int64_t value : block.drawing_.series_[0].values_) {
+      counted += value;
+    }
+    EXPECT_EQ(counted, total);
+    if (c.speeds) {
+      ASSERT_TRUE(block.drawing_.mark_);
+      EXPECT_LE(*block.drawing_.mark_, static_cast<double>(c.bands));
+    }
+  }
+}
+
 TEST(ReportMemory, WritesTheLastIdThenADayALine) {
   report_memory memory;
   memory.last_id_ = 42;
