@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "archive/event_dirs.h"
+#include "log/log.h"
+
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
@@ -31,6 +34,30 @@ report_event _T_event(const catalog_statement& aRow) {
   event.violations_ = aRow.text(11);
   event.picture_ = aRow.text(12);
   return event;
+}
+
+// Calls aEach for each row of aRows whose dir can name a file of the
+// report: an event directory's name. Another (a catalog written by hand,
+// "../../x") is left out, logged; a picture whose name is no file's name
+// in the event's directory is taken for none.
+void _T_each(catalog_statement& aRows,
+             const std::function<void(report_event&&)>& aEach) {
+  while (aRows.step()) {
+    report_event event = _T_event(aRows);
+    if (!EventDirs__IsName(event.dir_)) {
+      LOG_WRITE(LOG_WARNING,
+                "fail: event <%s> (not an event directory's name, left out)",
+                event.dir_.c_str());
+      continue;
+    }
+    if (event.picture_.find('/') != std::string::npos ||
+        event.picture_ == "." || event.picture_ == "..") {
+      LOG_WRITE(LOG_WARNING, "fail: picture <%s/%s> (not a file name)",
+                event.dir_.c_str(), event.picture_.c_str());
+      event.picture_.clear();
+    }
+    aEach(std::move(event));
+  }
 }
 
 // The statement of the event rows that follow kEventColumns with aTail,
@@ -104,7 +131,7 @@ void ReportCatalog__Events(const catalog_db& aDb, int64_t aFrom, int64_t aTo,
   const auto rows = _T_event_rows(
       aDb, "WHERE seconds BETWEEN ?1 AND ?2 ORDER BY seconds, nanos, dir",
       aFrom, aTo);
-  while (rows->step()) aEach(_T_event(*rows));
+  _T_each(*rows, aEach);
 }
 
 void ReportCatalog__Violations(
@@ -121,7 +148,7 @@ void ReportCatalog__Violations(
   } else {
     rows->bindNull(3);
   }
-  while (rows->step()) aEach(_T_event(*rows));
+  _T_each(*rows, aEach);
 }
 
 report_extent ReportCatalog__Extent(const catalog_db& aDb, int64_t aFrom,

@@ -70,12 +70,16 @@ struct report_event {
 };
 
 // Calls aEach for every event of aDb in [aFrom, aTo], oldest first, one
-// at a time.
+// at a time. Only an event whose dir is an event directory's name
+// (EventDirs__IsName) is given, so that it can name the report's files;
+// another row is left out, "fail: event <dir> (...)" logged. A picture
+// whose name holds a '/' (or is "." or "..") is given as none.
 void ReportCatalog__Events(const catalog_db& aDb, int64_t aFrom, int64_t aTo,
                            const std::function<void(report_event&&)>& aEach);
 
 // Calls aEach for every event of aDb in [aFrom, aTo] that has a violation
-// or, when aMaxGvw is given, weighs more than it, newest first.
+// or, when aMaxGvw is given, weighs more than it, newest first. The rows
+// are checked as ReportCatalog__Events checks them.
 void ReportCatalog__Violations(
     const catalog_db& aDb, int64_t aFrom, int64_t aTo,
     std::optional<uint64_t> aMaxGvw,

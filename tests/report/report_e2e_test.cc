@@ -4,6 +4,7 @@
 // changed file, only changed days written again, and what a prune or a
 // window leaves. The pages in a real browser are tested apart.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <iterator>
@@ -69,6 +70,27 @@ ino_t Inode(const std::string& aPath) {
   struct stat info;
   EXPECT_EQ(lstat(aPath.c_str(), &info), 0) << aPath;
   return info.st_ino;
+}
+
+// Runs aSql on the catalog of the root aRoot, as a hand could.
+void Sql(const std::string& aRoot, const std::string& aSql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((aRoot + "/catalog.sqlite").c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, aSql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error != nullptr ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// How many messages of the log begin with aStart.
+int Logged(const std::vector<std::string>& aMessages,
+           const std::string& aStart) {
+  int count = 0;
+  for (const std::string& message : aMessages) {
+    if (message.rfind(aStart, 0) == 0) ++count;
+  }
+  return count;
 }
 
 class ReportTest : public ArchiveTest {
@@ -312,6 +334,43 @@ TEST_F(ReportTest, ASyncWithReportBringsItUpToDate) {
   EXPECT_NE(sync.out.find("\nindex: " + root_ + "/report/index.html\n"),
             std::string::npos);
   EXPECT_TRUE(Exists(report_ + "/days/2025-12-14.html"));
+}
+
+// A catalog row whose dir is no event directory's name names no file of
+// the report: it is left out, logged, and nothing is written outside
+// report/. A picture named with a path is taken for none.
+TEST_F(ReportTest, ARowWithAHostileDirNamesNoFile) {
+  SyncDays(0, 1);
+  const std::string hostile = "../../../escape/pwn";
+  Sql(root_, "UPDATE events SET dir = '" + hostile + "' WHERE dir = '" +
+                 Dir(kDay0 + 3600, 1) +
+                 "'; UPDATE images SET file = "
+                 "'../" +
+                 Dir(kDay0 + 3600, 1) +
+                 "/id_1-0_type_0.jpeg' "
+                 "WHERE event = (SELECT id FROM events WHERE dir = '" +
+                 Dir(kDay0 + 7200, 2) + "');");
+  const tree_t before = ReadTree(root_);
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:2 events:7 sheets:6 violations:1 thumbnails:4 "
+      "placeholders:2 changed:0");
+  tree_t after = ReadTree(root_);
+  for (auto it = after.begin(); it != after.end();) {
+    it = it->first.rfind("report/", 0) == 0 ? after.erase(it) : std::next(it);
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(Exists(root_ + "/../escape"));
+  EXPECT_FALSE(Exists(report_ + "/escape"));
+  EXPECT_EQ(ListDirectory(report_ + "/events").size(), 6u);
+  EXPECT_EQ(Page("days/2025-12-14.html").find("escape"), std::string::npos);
+  const std::vector<std::string> messages = Messages(Log());
+  EXPECT_EQ(Logged(messages, "fail: event <" + hostile +
+                                 "> (not an event directory's name"),
+            1);
+  // Once for its day, once for the violations.
+  EXPECT_EQ(Logged(messages, "fail: picture <" + Dir(kDay0 + 7200, 2) + "/../"),
+            2);
 }
 
 TEST_F(ReportTest, RefusesBadRequestsAndRootsWithoutACatalog) {
