@@ -1,6 +1,6 @@
 // The pages of one day: its charts (vehicles per hour and lane, speeds
 // with their 85th percentile, gross weights) and its events in tables of
-// at most kDayPageRows rows, each with its thumbnail and its evidence
+// at most kPageRows rows, each with its thumbnail and its evidence
 // sheet. The first page is days/<YYYY-MM-DD>.html, the next ones
 // days/<YYYY-MM-DD>-<k>.html from k = 2.
 #ifndef ORVIM_ARCHIVE_REPORT_DAY_PAGE_H_
@@ -14,11 +14,9 @@
 #include "archive/catalog/catalog_db.h"
 #include "archive/report/report_events.h"
 #include "archive/report/report_options.h"
+#include "archive/report/report_pages.h"
 
 namespace Ostrel::Support::Orvim::Archive {
-
-// The most events a page of a day lists.
-constexpr int64_t kDayPageRows = 1000;
 
 // The date of the day that begins at aDay, "2025-12-16".
 std::string DayPage__Date(int64_t aDay);

@@ -72,6 +72,22 @@ std::unique_ptr<catalog_statement> _T_event_rows(const catalog_db& aDb,
   return rows;
 }
 
+// The events that the violations page lists, the window bound as ?1 and
+// ?2, the weight above which an event is one too as ?3.
+const char kViolationsWhere[] =
+    "WHERE seconds BETWEEN ?1 AND ?2 AND (violations <> '[]' OR gvw > ?3)";
+
+// Binds aMaxGvw as ?3 of aRows: null, which no weight is above, when there
+// is none.
+void _T_bind_max_gvw(catalog_statement& aRows,
+                     std::optional<uint64_t> aMaxGvw) {
+  if (aMaxGvw) {
+    aRows.bind(3, static_cast<int64_t>(*aMaxGvw));
+  } else {
+    aRows.bindNull(3);
+  }
+}
+
 const char* _T_key(figure_key aKey) {
   switch (aKey) {
     case figure_key::kHour:
@@ -138,17 +154,27 @@ void ReportCatalog__Violations(
     const catalog_db& aDb, int64_t aFrom, int64_t aTo,
     std::optional<uint64_t> aMaxGvw,
     const std::function<void(report_event&&)>& aEach) {
-  const auto rows = _T_event_rows(
-      aDb,
-      "WHERE seconds BETWEEN ?1 AND ?2 AND (violations <> '[]' OR gvw > ?3) "
-      "ORDER BY seconds DESC, nanos DESC, dir DESC",
-      aFrom, aTo);
-  if (aMaxGvw) {
-    rows->bind(3, static_cast<int64_t>(*aMaxGvw));
-  } else {
-    rows->bindNull(3);
-  }
+  const auto rows =
+      _T_event_rows(aDb,
+                    (std::string(kViolationsWhere) +
+                     " ORDER BY seconds DESC, nanos DESC, dir DESC")
+                        .c_str(),
+                    aFrom, aTo);
+  _T_bind_max_gvw(*rows, aMaxGvw);
   _T_each(*rows, aEach);
+}
+
+int64_t ReportCatalog__ViolationCount(const catalog_db& aDb, int64_t aFrom,
+                                      int64_t aTo,
+                                      std::optional<uint64_t> aMaxGvw) {
+  catalog_statement row(
+      aDb,
+      (std::string("SELECT count(*) FROM events ") + kViolationsWhere).c_str());
+  row.bind(1, aFrom);
+  row.bind(2, aTo);
+  _T_bind_max_gvw(row, aMaxGvw);
+  row.step();
+  return row.integer(0);
 }
 
 report_extent ReportCatalog__Extent(const catalog_db& aDb, int64_t aFrom,

@@ -85,6 +85,12 @@ void ReportCatalog__Violations(
     std::optional<uint64_t> aMaxGvw,
     const std::function<void(report_event&&)>& aEach);
 
+// How many events ReportCatalog__Violations gives at most (it leaves out
+// the rows it would not give).
+int64_t ReportCatalog__ViolationCount(const catalog_db& aDb, int64_t aFrom,
+                                      int64_t aTo,
+                                      std::optional<uint64_t> aMaxGvw);
+
 // The first and the last second of the events of aDb in [aFrom, aTo], and
 // how many there are.
 struct report_extent {

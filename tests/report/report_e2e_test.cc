@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/state/archive_state.h"
 #include "tests/archive/archive_fixture.h"
 
 namespace orvim_test {
@@ -371,6 +372,76 @@ TEST_F(ReportTest, ARowWithAHostileDirNamesNoFile) {
   // Once for its day, once for the violations.
   EXPECT_EQ(Logged(messages, "fail: picture <" + Dir(kDay0 + 7200, 2) + "/../"),
             2);
+}
+
+// How many times aText holds aPart.
+size_t Occurrences(const std::string& aText, const std::string& aPart) {
+  size_t count = 0;
+  for (size_t at = aText.find(aPart); at != std::string::npos;
+       at = aText.find(aPart, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The lists that grow with the archive go on over pages of 1,000 rows: the
+// violations (1,001 of them), and the spans and days of the index (a state
+// with 1,000 more spans of a second, a day apart). When they shrink, their
+// pages that are no more are removed.
+TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
+  orvim::sim::Scenario scenario;
+  for (int i = 0; i < 1001; ++i) {
+    AddEvent(scenario, static_cast<uint64_t>(i + 1), kDay0 + 10 * i, "PI-PL-W1")
+        ->mutable_event()
+        ->add_violations("overweight");
+  }
+  Serve(scenario);
+  SyncDays(0, 0);
+  const orvim::archive::ArchiveState synced = ReadState(root_);
+  orvim::archive::ArchiveState crafted = synced;
+  for (int i = 1; i <= 1000; ++i) {
+    orvim::archive::Span* span = crafted.add_coverage();
+    span->set_first(kDay0 + i * kDay + 1);
+    span->set_last(kDay0 + i * kDay + 1);
+  }
+  Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, crafted);
+  EXPECT_EQ(Report(),
+            "report: days:1 written:1 events:1001 sheets:1001 "
+            "violations:1001 thumbnails:0 placeholders:1001 changed:0");
+  const std::string first = Page("violations.html");
+  const std::string second = Page("violations-2.html");
+  EXPECT_EQ(Occurrences(first, "<tr data-dir="), 1000u);
+  EXPECT_EQ(Occurrences(second, "<tr data-dir="), 1u);
+  // The oldest, last of all, alone on the second page.
+  EXPECT_NE(second.find("data-dir=\"" + Dir(kDay0, 1) + "\""),
+            std::string::npos);
+  EXPECT_NE(first.find("Page 1 of 2: <span aria-current=\"page\">1</span>"),
+            std::string::npos);
+  EXPECT_NE(first.find("<a href=\"violations-2.html\">2</a>"),
+            std::string::npos);
+  EXPECT_NE(second.find("<a href=\"violations.html\">1</a>"),
+            std::string::npos);
+  // 1,001 spans (the synced day's and 1,000 more), with their holes 2,001
+  // rows: three pages; 1,001 days: two.
+  const std::string index[] = {Page("index.html"), Page("index-2.html"),
+                               Page("index-3.html")};
+  EXPECT_EQ(Occurrences(index[0], "<tr class=\"cov-"), 2000u);
+  EXPECT_EQ(Occurrences(index[1], "<tr class=\"cov-"), 1000u + 1u);
+  EXPECT_EQ(Occurrences(index[2], "<tr class=\"cov-"), 1u);
+  EXPECT_NE(index[0].find("id=\"station-heading\""), std::string::npos);
+  EXPECT_EQ(index[1].find("id=\"station-heading\""), std::string::npos);
+  EXPECT_NE(index[2].find("<a href=\"index-2.html\">2</a>"), std::string::npos);
+  EXPECT_FALSE(Exists(report_ + "/index-4.html"));
+
+  Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, synced);
+  Sql(root_,
+      "DELETE FROM events WHERE seconds < " + std::to_string(kDay0 + 10));
+  Report();
+  EXPECT_TRUE(Exists(report_ + "/violations.html"));
+  EXPECT_FALSE(Exists(report_ + "/violations-2.html"));
+  EXPECT_FALSE(Exists(report_ + "/index-2.html"));
+  EXPECT_FALSE(Exists(report_ + "/index-3.html"));
+  EXPECT_EQ(Occurrences(Page("violations.html"), "<tr data-dir="), 1000u);
 }
 
 TEST_F(ReportTest, RefusesBadRequestsAndRootsWithoutACatalog) {

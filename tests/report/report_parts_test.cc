@@ -10,6 +10,7 @@
 #include "archive/report/report_charts.h"
 #include "archive/report/report_memory.h"
 #include "archive/report/report_options.h"
+#include "archive/report/report_pages.h"
 #include "archive/report/report_url.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -160,6 +161,40 @@ TEST(ReportCharts, BandsStopAtTheirBound) {
       ASSERT_TRUE(block.drawing_.mark_);
       EXPECT_LE(*block.drawing_.mark_, static_cast<double>(c.bands));
     }
+  }
+}
+
+// A list's pages: kPageRows rows each, the first page even for none, and
+// only names of the list's own form taken for its pages.
+TEST(ReportPages, CountsNamesAndKnowsItsOwnPages) {
+  const struct {
+    int64_t rows, pages;
+  } counts[] = {{0, 1},
+                {1, 1},
+                {kPageRows - 1, 1},
+                {kPageRows, 1},
+                {kPageRows + 1, 2},
+                {2 * kPageRows, 2},
+                {2 * kPageRows + 1, 3}};
+  for (const auto& c : counts) {
+    EXPECT_EQ(ReportPages__Count(c.rows), c.pages) << c.rows;
+  }
+  EXPECT_EQ(ReportPages__Names("violations", 3),
+            (std::vector<std::string>{"violations.html", "violations-2.html",
+                                      "violations-3.html"}));
+  const struct {
+    const char* name;
+    bool page;
+  } names[] = {
+      {"index.html", true},        {"index-2.html", true},
+      {"index-10.html", true},     {"index-1.html", false},
+      {"index-02.html", false},    {"index-.html", false},
+      {"index-2x.html", false},    {"index-2.htm", false},
+      {"indexes.html", false},     {"violations.html", false},
+      {"index-2.html.tmp", false},
+  };
+  for (const auto& c : names) {
+    EXPECT_EQ(ReportPages__IsPage("index", c.name), c.page) << c.name;
   }
 }
 
