@@ -15,12 +15,17 @@
 #include "archive/report/report_memory.h"
 #include "archive/report/report_time.h"
 #include "archive/report/violations_page.h"
+#include "archive/root_lock.h"
 #include "archive/state/archive_state.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
+
+// The lock that keeps one report at a time in the report's folder: two at
+// once would each remove what the other had just written.
+const char kReportLockName[] = ".lock";
 
 // What the options change on every page, as part of each day's
 // fingerprint.
@@ -125,6 +130,11 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
   report_site site;
   if (!site.open(aRootPath, station.found_ ? station.name_ : "Archive",
                  ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"))) {
+    return false;
+  }
+  root_lock lock;
+  if (lock.take(site.fd(), aRootPath + "/" + kReportDirName, kReportLockName) !=
+      root_lock::result::held) {
     return false;
   }
   for (size_t i = 0; i < kReportAssetCount; ++i) {

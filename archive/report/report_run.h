@@ -25,9 +25,11 @@ struct report_counts {
 };
 
 // Makes the report of the root aRootPath, open as aRootFd, with aOptions,
-// at aNow, into *aCounts. Returns false after logging when the catalog or
-// the state cannot be read; throws file_error (logged) when a file of the
-// report cannot be written, internal_error when SQLite fails.
+// at aNow, into *aCounts, holding report/.lock: one report at a time.
+// Returns false after logging when the catalog or the state cannot be
+// read, or another report holds the lock ("fail: flock <path> (busy)"); throws
+// file_error (logged) when a file of the report cannot be written,
+// internal_error when SQLite fails.
 bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
                      const report_options& aOptions, int64_t aNow,
                      report_counts* aCounts);

@@ -3,9 +3,12 @@
 // page whole and escaped, thumbnails and placeholders, sheets that tell a
 // changed file, only changed days written again, and what a prune or a
 // window leaves. The pages in a real browser are tested apart.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <iterator>
 #include <regex>
@@ -442,6 +445,32 @@ TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
   EXPECT_FALSE(Exists(report_ + "/index-2.html"));
   EXPECT_FALSE(Exists(report_ + "/index-3.html"));
   EXPECT_EQ(Occurrences(Page("violations.html"), "<tr data-dir="), 1000u);
+}
+
+// One report at a time: while another holds report/.lock, a report writes
+// nothing (not even index.html, written by every run), says so and fails;
+// then it runs.
+TEST_F(ReportTest, OneReportAtATime) {
+  SyncDays(0, 0);
+  Report();
+  const int other =
+      open((report_ + "/.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const ino_t index = Inode(report_ + "/index.html");
+  const tree_t before = ReadTree(report_);
+  const process_result refused = Run({"report"});
+  EXPECT_EQ(refused.status, 70);
+  EXPECT_EQ(refused.out, "stopped: report cannot be made: see the log\n");
+  EXPECT_EQ(ReadTree(report_), before);
+  EXPECT_EQ(Inode(report_ + "/index.html"), index);
+  EXPECT_EQ(
+      Logged(Messages(Log()), "fail: flock <" + report_ + "/.lock> (busy)"), 1);
+  close(other);
+  EXPECT_EQ(Report(),
+            "report: days:1 written:0 events:0 sheets:0 violations:1 "
+            "thumbnails:0 placeholders:0 changed:0");
+  EXPECT_NE(Inode(report_ + "/index.html"), index);
 }
 
 TEST_F(ReportTest, RefusesBadRequestsAndRootsWithoutACatalog) {
