@@ -11,7 +11,8 @@ namespace {
 
 // The columns of an event row, in the order _T_event reads them.
 const char kEventColumns[] =
-    "SELECT id, dir, coalesce(seconds, 0), coalesce(time, ''), lane, vrp, "
+    "SELECT completed_at, dir, coalesce(seconds, 0), coalesce(time, ''), lane, "
+    "vrp, "
     "vehicle_class, axles, coalesce(layout, ''), gvw, speed, "
     "(SELECT coalesce(group_concat(value, ', '), '') FROM "
     "json_each(events.violations)), "
@@ -20,7 +21,7 @@ const char kEventColumns[] =
 
 report_event _T_event(const catalog_statement& aRow) {
   report_event event;
-  event.id_ = aRow.integer(0);
+  event.completed_at_ = aRow.text(0);
   event.dir_ = aRow.text(1);
   event.seconds_ = aRow.integer(2);
   event.time_ = aRow.text(3);
@@ -108,18 +109,16 @@ const char* _T_key(figure_key aKey) {
 
 std::vector<report_day> ReportCatalog__Days(const catalog_db& aDb,
                                             int64_t aFrom, int64_t aTo) {
-  catalog_statement rows(
-      aDb,
-      "SELECT seconds / 86400 * 86400 AS d, count(*), "
-      "count(*) || ':' || sum(id) || ':' || max(id) || ':' "
-      "|| max(completed_at), max(id) FROM events WHERE seconds "
-      "BETWEEN ?1 AND ?2 GROUP BY d ORDER BY d");
+  catalog_statement rows(aDb,
+                         "SELECT seconds / 86400 * 86400 AS d, count(*), "
+                         "count(*) || ':' || sum(id) || ':' || max(id) || ':' "
+                         "|| max(completed_at) FROM events WHERE seconds "
+                         "BETWEEN ?1 AND ?2 GROUP BY d ORDER BY d");
   rows.bind(1, aFrom);
   rows.bind(2, aTo);
   std::vector<report_day> days;
   while (rows.step()) {
-    days.push_back(
-        {rows.integer(0), rows.integer(1), rows.text(2), rows.integer(3)});
+    days.push_back({rows.integer(0), rows.integer(1), rows.text(2)});
   }
   return days;
 }

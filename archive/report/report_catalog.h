@@ -14,14 +14,12 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// A day with events: its first second, how many, a text that changes
-// whenever an event of the day is added, removed or written anew, and the
-// greatest catalog id of its events.
+// A day with events: its first second, how many, and a text that changes
+// whenever an event of the day is added, removed or written anew.
 struct report_day {
   int64_t day_ = 0;
   int64_t events_ = 0;
   std::string fingerprint_;
-  int64_t last_id_ = 0;
 };
 
 // The days of aDb that have events in [aFrom, aTo], oldest first.
@@ -52,8 +50,11 @@ std::vector<figure_count> ReportCatalog__Count(const catalog_db& aDb,
 
 // An event as the report's tables show it.
 struct report_event {
-  int64_t id_ = 0;  // its catalog row's, greater for a row written later
   std::string dir_;
+  // When its catalog row's event was completed (RFC 3339, the time of its
+  // .sha256): the same in a catalog made again, another when the event is
+  // written anew.
+  std::string completed_at_;
   int64_t seconds_ = 0;
   std::string time_;  // RFC 3339; empty when the station sent no time
   std::string lane_;

@@ -81,7 +81,7 @@ report_memory _T_write_days(const catalog_db& aDb,
                             report_events& aEvents, const report_site& aSite,
                             report_counts* aCounts) {
   report_memory after;
-  after.last_id_ = aBefore.last_id_;
+  after.found_ = true;
   // The days written, and those gone since: their events' files that no
   // day lists any more are forgotten.
   std::set<int64_t> rewritten;
@@ -95,7 +95,6 @@ report_memory _T_write_days(const catalog_db& aDb,
         DayPage__Names(day.day_, day.events_);
     pages.insert(names.begin(), names.end());
     after.days_[day.day_] = fingerprint;
-    after.last_id_ = std::max(after.last_id_, day.last_id_);
     const auto known = aBefore.days_.find(day.day_);
     if (known != aBefore.days_.end() && known->second == fingerprint &&
         aSite.has(report_folder::kDays, names[0])) {
@@ -148,7 +147,7 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
   const report_memory before = ReportMemory__Read(site.fd());
   report_events events(aRootFd, site,
                        ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"),
-                       before.last_id_);
+                       before.found_);
   const report_memory after =
       _T_write_days(db, aOptions, days, before, events, site, aCounts);
   aCounts->days_ = static_cast<int64_t>(days.size());

@@ -447,6 +447,37 @@ TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
   EXPECT_EQ(Occurrences(Page("violations.html"), "<tr data-dir="), 1000u);
 }
 
+// A catalog made again numbers its rows anew, lower than before: the
+// sheets are told by their events' completion times, not by the rows' ids.
+// The rebuilt catalog's sheets are kept; the events written anew after it
+// get new sheets.
+TEST_F(ReportTest, ASheetOutlivesACatalogMadeAgainButNotAnEventWrittenAnew) {
+  SyncDays(0, 1);
+  const std::vector<std::string> refreshDay0 = {
+      "sync", std::to_string(kDay0), std::to_string(kDay0 + kDay - 1),
+      "refresh=1"};
+  ASSERT_EQ(Run(refreshDay0).status, 0);
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:2 events:7 sheets:7 violations:1 thumbnails:6 "
+      "placeholders:1 changed:0");
+  const std::string sheet =
+      report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
+  const ino_t sheetInode = Inode(sheet);
+  ASSERT_EQ(Run({"catalog"}).status, 0);
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:2 events:7 sheets:0 violations:1 thumbnails:0 "
+      "placeholders:0 changed:0");
+  EXPECT_EQ(Inode(sheet), sheetInode);
+  ASSERT_EQ(Run(refreshDay0).status, 0);
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:1 events:5 sheets:5 violations:1 thumbnails:0 "
+      "placeholders:1 changed:0");
+  EXPECT_NE(Inode(sheet), sheetInode);
+}
+
 // One report at a time: while another holds report/.lock, a report writes
 // nothing (not even index.html, written by every run), says so and fails;
 // then it runs.

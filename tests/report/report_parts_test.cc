@@ -198,12 +198,12 @@ TEST(ReportPages, CountsNamesAndKnowsItsOwnPages) {
   }
 }
 
-TEST(ReportMemory, WritesTheLastIdThenADayALine) {
+TEST(ReportMemory, WritesADayALine) {
   report_memory memory;
-  memory.last_id_ = 42;
   memory.days_ = {{1765670400, "a/b:1:2"}, {1765756800, "c/d:3:4"}};
-  EXPECT_EQ(ReportMemory__Text(memory),
-            "orvim-archive report days 2\n42\n1765670400 a/b:1:2\n"
+  const std::string text = ReportMemory__Text(memory);
+  EXPECT_EQ(text,
+            "orvim-archive report days 3\n1765670400 a/b:1:2\n"
             "1765756800 c/d:3:4\n");
 }
 
