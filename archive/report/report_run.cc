@@ -70,10 +70,25 @@ void _T_forget_pages(const report_site& aSite,
   }
 }
 
+// The memory is written again after a day once the events written since
+// its last writing are at least 1/kCheckpointShare of the days it holds:
+// after every day in an archive of few days, and at a cost of a few bytes
+// per event written in one of many.
+constexpr size_t kCheckpointShare = 10;
+
+// Writes aMemory as the report's memory, whole.
+void _T_remember(const report_site& aSite, const report_memory& aMemory) {
+  const std::string text = ReportMemory__Text(aMemory);
+  aSite.file(report_folder::kTop, kReportMemoryName, text.data(), text.size());
+}
+
 // Writes the pages of the days of aDays that changed since the run that
 // left aBefore, or that have no page, with the sheets and thumbnails that
 // aEvents finds due; forgets the pages, sheets and thumbnails of what is
-// gone. Returns what the next run needs.
+// gone. Remembers the days written as it goes, so that a run stopped
+// half-way is resumed by the next, which writes neither those days nor
+// the sheets made (see report_events) again. Returns what the next run
+// needs.
 report_memory _T_write_days(const catalog_db& aDb,
                             const report_options& aOptions,
                             const std::vector<report_day>& aDays,
@@ -82,6 +97,14 @@ report_memory _T_write_days(const catalog_db& aDb,
                             report_counts* aCounts) {
   report_memory after;
   after.found_ = true;
+  // The days as the last run left them, those written since updated; kept
+  // from the start, so that even a first run stopped half-way leaves one.
+  report_memory progress = aBefore;
+  if (!progress.found_) {
+    progress.found_ = true;
+    _T_remember(aSite, progress);
+  }
+  size_t since = 0;  // events written since the memory was
   // The days written, and those gone since: their events' files that no
   // day lists any more are forgotten.
   std::set<int64_t> rewritten;
@@ -106,6 +129,12 @@ report_memory _T_write_days(const catalog_db& aDb,
                    &listed);
     ++aCounts->written_;
     aCounts->events_ += day.events_;
+    progress.days_[day.day_] = fingerprint;
+    since += static_cast<size_t>(day.events_);
+    if (since * kCheckpointShare >= progress.days_.size()) {
+      _T_remember(aSite, progress);
+      since = 0;
+    }
   }
   _T_forget_pages(aSite, pages);
   _T_forget(aSite, report_folder::kEvents, ".html", rewritten, listed);
@@ -153,9 +182,7 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
   aCounts->days_ = static_cast<int64_t>(days.size());
   aCounts->violations_ = ViolationsPage__Write(db, aOptions, events, site);
   IndexPage__Write({db, aOptions, days, state, aCounts->violations_}, site);
-  const std::string memory = ReportMemory__Text(after);
-  site.file(report_folder::kTop, kReportMemoryName, memory.data(),
-            memory.size());
+  _T_remember(site, after);
   aCounts->sheets_ = events.sheets();
   aCounts->changed_ = events.changed();
   aCounts->thumbnails_ = events.thumbnails();

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -476,6 +477,81 @@ TEST_F(ReportTest, ASheetOutlivesACatalogMadeAgainButNotAnEventWrittenAnew) {
       "report: days:2 written:1 events:5 sheets:5 violations:1 thumbnails:0 "
       "placeholders:1 changed:0");
   EXPECT_NE(Inode(sheet), sheetInode);
+}
+
+// How many days report/.days at aReport remembers.
+size_t RememberedDays(const std::string& aReport) {
+  const std::vector<std::string> lines =
+      SplitLines(ReadFile(aReport + "/.days"));
+  return lines.empty() ? 0 : lines.size() - 1;
+}
+
+// A report that stops half-way (here: a day's page cannot be written, a
+// folder in its place) is resumed by the next: the days it finished and the
+// sheets it made are not made again.
+TEST_F(ReportTest, AReportStoppedHalfWayIsResumed) {
+  SyncDays(0, 2);
+  ASSERT_TRUE(
+      std::filesystem::create_directories(report_ + "/days/2025-12-15.html"));
+  const process_result stopped = Run({"report"});
+  EXPECT_EQ(stopped.status, 70);
+  // The first day done; the second's sheets made, not its page.
+  EXPECT_EQ(RememberedDays(report_), 1u);
+  EXPECT_EQ(ListDirectory(report_ + "/events").size(), 5u + 2u);
+  const ino_t sheet =
+      Inode(report_ + "/events/" + Dir(kDay0 + kDay + 3600, 10) + ".html");
+  std::filesystem::remove(report_ + "/days/2025-12-15.html");
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:2 events:3 sheets:1 violations:1 thumbnails:1 "
+      "placeholders:0 changed:0");
+  EXPECT_EQ(
+      Inode(report_ + "/events/" + Dir(kDay0 + kDay + 3600, 10) + ".html"),
+      sheet);
+  EXPECT_EQ(RememberedDays(report_), 3u);
+}
+
+// A report killed at any moment leaves what it finished for the next: the
+// days that its memory holds are not written again, nor any sheet or
+// thumbnail it made (each is written whole, a sheet stamped).
+TEST_F(ReportTest, AReportKilledIsResumedWhereItStopped) {
+  SyncDays(0, 2);
+  const std::string moments[] = {
+      report_ + "/.days",
+      report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html",
+      report_ + "/days/2025-12-14.html",
+      report_ + "/days/2025-12-15.html",
+  };
+  for (const std::string& moment : moments) {
+    SCOPED_TRACE(moment);
+    std::filesystem::remove_all(report_);
+    // The report, killed once aMoment exists (or not, when it ends first).
+    const process_result killed = RunWrapped(
+        {"/bin/sh", "-c",
+         "\"$0\" \"$@\" >/dev/null & p=$!; "
+         "while kill -0 $p 2>/dev/null && [ ! -e \"$MOMENT\" ]; do :; done; "
+         "kill -9 $p 2>/dev/null; wait $p; exit 0"},
+        {"report"}, {{"MOMENT", moment}});
+    ASSERT_EQ(killed.status, 0);
+    const size_t days = RememberedDays(report_);
+    // The sheet of the event whose overview is no picture: made again, it
+    // counts a placeholder.
+    const std::string undecodable =
+        report_ + "/events/" + Dir(kDay0 + 18000, 5) + ".html";
+    const size_t sheets = ListDirectory(report_ + "/events").size();
+    const size_t thumbs = ListDirectory(report_ + "/thumbs").size();
+    EXPECT_EQ(Report(),
+              "report: days:3 written:" + std::to_string(3 - days) +
+                  " events:" +
+                  std::to_string(days == 0   ? 8
+                                 : days == 1 ? 3
+                                 : days == 2 ? 1
+                                             : 0) +
+                  " sheets:" + std::to_string(8 - sheets) +
+                  " violations:1 thumbnails:" + std::to_string(7 - thumbs) +
+                  " placeholders:" + (Exists(undecodable) ? "0" : "1") +
+                  " changed:0");
+  }
 }
 
 // One report at a time: while another holds report/.lock, a report writes
