@@ -39,8 +39,10 @@ std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents) {
 }
 
 void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
-                    int64_t aDay, int64_t aEvents, report_events& aMakers,
-                    const report_site& aSite, std::set<std::string>* aListed) {
+                    int64_t aDay, int64_t aEvents,
+                    const std::vector<report_failure>& aFailures,
+                    report_events& aMakers, const report_site& aSite,
+                    std::set<std::string>* aListed) {
   const int64_t from = std::max(aDay, aOptions.from_);
   const int64_t to = std::min(aDay + kDaySeconds - 1, aOptions.to_);
   const std::vector<std::string> names = DayPage__Names(aDay, aEvents);
@@ -65,7 +67,14 @@ void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
     }
     data view;
     view.set("pager", ReportPages__Pager(names, page, "Pages of this day"));
-    if (page == 1) view.set("charts", _T_charts(aDb, aDay, from, to));
+    if (page == 1) {
+      view.set("charts", _T_charts(aDb, aDay, from, to));
+      if (!aFailures.empty()) {
+        view.set("failures", ReportFailures__Table(
+                                 aFailures, 0, aFailures.size(), false,
+                                 "Events of this day that are not archived"));
+      }
+    }
     view.set("first", std::to_string((page - 1) * kPageRows + 1));
     view.set("last", std::to_string(listed));
     view.set("total", std::to_string(aEvents));

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "archive/report/day_page.h"
+#include "archive/report/day_state.h"
 #include "archive/report/report_charts.h"
 #include "archive/report/report_pages.h"
 #include "archive/report/report_time.h"
@@ -104,10 +105,14 @@ bool _T_day_range(const std::vector<Span>& aCovered,
 }
 
 // The rows [aFrom, aTo) of the list of days that begins at the day aFirst,
-// a day a row: its events and what the archive covers of it.
-list _T_days(const std::vector<Span>& aCovered,
-             const std::vector<report_day>& aDays, int64_t aFirst,
-             int64_t aFrom, int64_t aTo) {
+// a day a row: its events and what the archive knows of it (DayState__Of).
+list _T_days(const std::vector<Span>& aCovered, const index_facts& aFacts,
+             int64_t aFirst, int64_t aFrom, int64_t aTo) {
+  const std::vector<report_day>& aDays = aFacts.days_;
+  const std::optional<int64_t> prunedThrough =
+      aFacts.state_.has_pruned_through()
+          ? std::optional<int64_t>(aFacts.state_.pruned_through())
+          : std::nullopt;
   list days;
   for (int64_t i = aFrom; i < aTo; ++i) {
     const int64_t day = aFirst + i * kDaySeconds;
@@ -126,17 +131,10 @@ list _T_days(const std::vector<Span>& aCovered,
     if (events > 0) {
       row.set("href", ReportUrl__Segment(DayPage__Names(day, events)[0]));
     }
-    const char* state = "part";
-    const char* shown = "partly archived";
-    if (covered >= kDaySeconds) {
-      state = events > 0 ? "full" : "quiet";
-      shown = events > 0 ? "archived" : "archived, no traffic";
-    } else if (covered == 0) {
-      state = "none";
-      shown = events > 0 ? "events kept, not covered" : "never archived";
-    }
-    row.set("state", state);
-    row.set("shown", shown);
+    const day_state state = DayState__Of(day, events, covered, prunedThrough,
+                                         ReportTime__Day(aFacts.now_));
+    row.set("state", state.state_);
+    row.set("shown", state.shown_);
     days.push_back(row);
   }
   return days;
@@ -224,9 +222,11 @@ void IndexPage__Write(const index_facts& aFacts, const report_site& aSite) {
   if (_T_day_range(covered, aFacts.days_, &firstDay, &lastDay)) {
     dayRows = (lastDay - firstDay) / kDaySeconds + 1;
   }
+  const int64_t failureRows = static_cast<int64_t>(aFacts.failures_.size());
   const std::vector<std::string> names = ReportPages__Names(
       kIndexStem,
-      std::max(ReportPages__Count(spanRows), ReportPages__Count(dayRows)));
+      std::max({ReportPages__Count(spanRows), ReportPages__Count(dayRows),
+                ReportPages__Count(failureRows)}));
   const report_station station = ReportCatalog__Station(aFacts.db_);
   const std::string title = station.found_ ? station.name_ : "Archive";
   for (int64_t page = 1; page <= static_cast<int64_t>(names.size()); ++page) {
@@ -236,9 +236,15 @@ void IndexPage__Write(const index_facts& aFacts, const report_site& aSite) {
     view.set("spans", _T_spans(covered, std::min(from, spanRows),
                                std::min(from + kPageRows, spanRows)));
     view.set("covered", data(spanRows > 0));
-    view.set("days",
-             _T_days(covered, aFacts.days_, firstDay, std::min(from, dayRows),
-                     std::min(from + kPageRows, dayRows)));
+    view.set("days", _T_days(covered, aFacts, firstDay, std::min(from, dayRows),
+                             std::min(from + kPageRows, dayRows)));
+    if (from < failureRows) {
+      view.set("failures",
+               ReportFailures__Table(
+                   aFacts.failures_, static_cast<size_t>(from),
+                   static_cast<size_t>(std::min(from + kPageRows, failureRows)),
+                   true, "Events that failed and are not archived"));
+    }
     if (page == 1) {
       view.set("top", _T_top(aFacts, station));
     }

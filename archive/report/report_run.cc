@@ -11,6 +11,7 @@
 #include "archive/report/day_page.h"
 #include "archive/report/event_sheet.h"
 #include "archive/report/index_page.h"
+#include "archive/report/report_failures.h"
 #include "archive/report/report_files.h"
 #include "archive/report/report_memory.h"
 #include "archive/report/report_time.h"
@@ -92,6 +93,7 @@ void _T_remember(const report_site& aSite, const report_memory& aMemory) {
 report_memory _T_write_days(const catalog_db& aDb,
                             const report_options& aOptions,
                             const std::vector<report_day>& aDays,
+                            const std::vector<report_failure>& aFailures,
                             const report_memory& aBefore,
                             report_events& aEvents, const report_site& aSite,
                             report_counts* aCounts) {
@@ -113,7 +115,10 @@ report_memory _T_write_days(const catalog_db& aDb,
   std::set<std::string> listed;
   const std::string options = _T_options(aOptions);
   for (const report_day& day : aDays) {
-    const std::string fingerprint = options + "/" + day.fingerprint_;
+    const std::vector<report_failure> failures =
+        ReportFailures__OfDay(aFailures, day.day_);
+    const std::string fingerprint = options + "/" + day.fingerprint_ + "/" +
+                                    ReportFailures__Fingerprint(failures);
     const std::vector<std::string> names =
         DayPage__Names(day.day_, day.events_);
     pages.insert(names.begin(), names.end());
@@ -125,8 +130,8 @@ report_memory _T_write_days(const catalog_db& aDb,
       continue;
     }
     rewritten.insert(day.day_);
-    DayPage__Write(aDb, aOptions, day.day_, day.events_, aEvents, aSite,
-                   &listed);
+    DayPage__Write(aDb, aOptions, day.day_, day.events_, failures, aEvents,
+                   aSite, &listed);
     ++aCounts->written_;
     aCounts->events_ += day.events_;
     progress.days_[day.day_] = fingerprint;
@@ -177,11 +182,14 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
   report_events events(aRootFd, site,
                        ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"),
                        before.found_);
-  const report_memory after =
-      _T_write_days(db, aOptions, days, before, events, site, aCounts);
+  const std::vector<report_failure> failures =
+      ReportFailures__List(state, aOptions.from_, aOptions.to_);
+  const report_memory after = _T_write_days(db, aOptions, days, failures,
+                                            before, events, site, aCounts);
   aCounts->days_ = static_cast<int64_t>(days.size());
   aCounts->violations_ = ViolationsPage__Write(db, aOptions, events, site);
-  IndexPage__Write({db, aOptions, days, state, aCounts->violations_}, site);
+  IndexPage__Write(
+      {db, aOptions, days, state, failures, aNow, aCounts->violations_}, site);
   _T_remember(site, after);
   aCounts->sheets_ = events.sheets();
   aCounts->changed_ = events.changed();

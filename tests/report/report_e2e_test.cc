@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <regex>
@@ -378,6 +379,16 @@ TEST_F(ReportTest, ARowWithAHostileDirNamesNoFile) {
             2);
 }
 
+// The date of the day that begins at aSeconds, "2025-12-14".
+std::string ReportTime(int64_t aSeconds) {
+  const time_t seconds = static_cast<time_t>(aSeconds);
+  struct tm parts;
+  gmtime_r(&seconds, &parts);
+  char date[16];
+  strftime(date, sizeof(date), "%Y-%m-%d", &parts);
+  return date;
+}
+
 // How many times aText holds aPart.
 size_t Occurrences(const std::string& aText, const std::string& aPart) {
   size_t count = 0;
@@ -555,6 +566,79 @@ TEST_F(ReportTest, AReportKilledIsResumedWhereItStopped) {
                   " placeholders:" + (Exists(undecodable) ? "0" : "1") +
                   " changed:0");
   }
+}
+
+// The events that failed, as state.json keeps them: each on its day's page
+// and in the station page's list, with why and since when, escaped; an
+// acknowledged one as missing at the station. A day that a prune went into
+// says so, and today is in progress.
+TEST_F(ReportTest, ShowsWhatIsNotArchivedAndWhatWasPruned) {
+  SyncDays(0, 2);
+  Report();
+  orvim::archive::ArchiveState state = ReadState(root_);
+  orvim::archive::FailedEvent* failed = state.add_failures();
+  failed->set_dir(Dir(kDay0 + 20000, 6));
+  failed->set_event_id(6);
+  failed->set_first_failed(kDay0 + 30000);
+  failed->set_last_failed(kDay0 + 40000);
+  failed->set_tries(3);
+  failed->set_reason("<script>alert(3)</script> timeout");
+  orvim::archive::FailedEvent* missing = state.add_failures();
+  missing->set_dir(Dir(kDay0 + kDay + 20000, 12));
+  missing->set_event_id(12);
+  missing->set_first_failed(kDay0 + kDay + 30000);
+  missing->set_last_failed(kDay0 + kDay + 30000);
+  missing->set_tries(1);
+  missing->set_reason("not found");
+  missing->set_acknowledged_at(kDay0 + 2 * kDay + 60);
+  missing->set_acknowledgement("lost <b>by</b> camera");
+  orvim::archive::FailedEvent* odd = state.add_failures();
+  odd->set_dir("../../x");
+  odd->set_reason("odd");
+  state.set_pruned_through(kDay0 + 3599);
+  const int64_t today = time(nullptr) / kDay * kDay;
+  orvim::archive::Span* span = state.add_coverage();
+  span->set_first(today);
+  span->set_last(today + 1);
+  Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, state);
+
+  // The days with failures are written again; their events keep their
+  // sheets.
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:2 events:7 sheets:0 violations:1 thumbnails:0 "
+      "placeholders:0 changed:0");
+  const std::string day0 = Page("days/2025-12-14.html");
+  EXPECT_NE(day0.find("<tr class=\"not-archived failed\" data-dir=\"" +
+                      Dir(kDay0 + 20000, 6) +
+                      "\"><td>05:33:20</td><td class=\"num\">6</td><td>not "
+                      "archived: &lt;script&gt;alert(3)&lt;/script&gt; "
+                      "timeout</td><td>2025-12-14 08:20:00</td><td>2025-12-14 "
+                      "11:06:40</td><td class=\"num\">3</td></tr>"),
+            std::string::npos)
+      << day0;
+  EXPECT_EQ(day0.find(Dir(kDay0 + kDay + 20000, 12)), std::string::npos);
+  const std::string acknowledged =
+      "<td>missing at the station (acknowledged on 2025-12-16: lost "
+      "&lt;b&gt;by&lt;/b&gt; camera)</td>";
+  EXPECT_NE(Page("days/2025-12-15.html").find(acknowledged), std::string::npos);
+  const std::string index = Page("index.html");
+  EXPECT_NE(index.find(acknowledged), std::string::npos);
+  EXPECT_NE(index.find("<td>2025-12-14 05:33:20</td><td class=\"num\">6</td>"),
+            std::string::npos);
+  EXPECT_NE(index.find("data-dir=\"../../x\"><td>-</td>"), std::string::npos);
+  EXPECT_EQ(index.find("<script>alert(3)"), std::string::npos);
+  EXPECT_NE(index.find(">2025-12-14</a></td><td class=\"num\">5</td><td>pruned "
+                       "up to 00:59:59, then archived</td>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<tr class=\"cov-progress\"><td>" + ReportTime(today) +
+                       "</td><td class=\"num\">0</td><td>in "
+                       "progress</td>"),
+            std::string::npos);
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:0 events:0 sheets:0 violations:1 thumbnails:0 "
+      "placeholders:0 changed:0");
 }
 
 // One report at a time: while another holds report/.lock, a report writes

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/report/bar_chart.h"
+#include "archive/report/day_state.h"
 #include "archive/report/report_charts.h"
 #include "archive/report/report_memory.h"
 #include "archive/report/report_options.h"
@@ -195,6 +196,47 @@ TEST(ReportPages, CountsNamesAndKnowsItsOwnPages) {
   };
   for (const auto& c : names) {
     EXPECT_EQ(ReportPages__IsPage("index", c.name), c.page) << c.name;
+  }
+}
+
+// What the station page says of a day, from its events, its coverage, a
+// prune and the day in progress.
+TEST(DayState, TellsEachKindOfDay) {
+  const int64_t kDay = 1765670400;  // 2025-12-14
+  const int64_t kWhole = 86400;
+  const int64_t kToday = kDay + 10 * kWhole;
+  const std::optional<int64_t> kNoPrune;
+  const struct {
+    int64_t day, events, covered;
+    std::optional<int64_t> pruned;
+    const char* state;
+    const char* shown;
+  } cases[] = {
+      {kDay, 5, kWhole, kNoPrune, "full", "archived"},
+      {kDay, 0, kWhole, kNoPrune, "quiet", "archived, no traffic"},
+      {kDay, 5, 100, kNoPrune, "part", "partly archived"},
+      {kDay, 0, 0, kNoPrune, "none", "never archived"},
+      {kDay, 3, 0, kNoPrune, "none", "events kept, not covered"},
+      {kToday, 3, 100, kNoPrune, "progress", "in progress"},
+      {kToday, 0, 0, kNoPrune, "progress", "in progress"},
+      {kToday, 9, kWhole, kNoPrune, "full", "archived"},
+      {kDay, 0, 0, kDay + kWhole - 1, "pruned", "pruned"},
+      {kDay, 0, 0, kDay + 5 * kWhole, "pruned", "pruned"},
+      {kDay, 2, kWhole - 3600, kDay + 3599, "pruned",
+       "pruned up to 00:59:59, then archived"},
+      {kDay, 2, 60, kDay + 3599, "pruned",
+       "pruned up to 00:59:59, then partly archived"},
+      {kDay, 0, 0, kDay, "pruned",
+       "pruned up to 00:00:00, then never archived"},
+      {kToday, 1, 60, kToday + 3599, "pruned",
+       "pruned up to 00:59:59, then in progress"},
+      {kDay, 5, kWhole, kDay - 1, "full", "archived"},
+  };
+  for (const auto& c : cases) {
+    const day_state state =
+        DayState__Of(c.day, c.events, c.covered, c.pruned, kToday);
+    EXPECT_EQ(state.state_, c.state) << c.shown;
+    EXPECT_EQ(state.shown_, c.shown);
   }
 }
 
