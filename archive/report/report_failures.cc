@@ -67,11 +67,17 @@ std::vector<report_failure> ReportFailures__List(
 
 std::vector<report_failure> ReportFailures__OfDay(
     const std::vector<report_failure>& aFailures, int64_t aDay) {
+  // In order of their seconds: the day's are together.
+  const auto first =
+      std::lower_bound(aFailures.begin(), aFailures.end(), aDay,
+                       [](const report_failure& aFailure, int64_t aSecond) {
+                         return aFailure.seconds_ < aSecond;
+                       });
   std::vector<report_failure> ofDay;
-  for (const report_failure& failure : aFailures) {
-    if (failure.dated_ && ReportTime__Day(failure.seconds_) == aDay) {
-      ofDay.push_back(failure);
-    }
+  for (auto failure = first;
+       failure != aFailures.end() && failure->seconds_ < aDay + kDaySeconds;
+       ++failure) {
+    if (failure->dated_) ofDay.push_back(*failure);
   }
   return ofDay;
 }

@@ -35,8 +35,8 @@ struct report_failure {
 std::vector<report_failure> ReportFailures__List(
     const orvim::archive::ArchiveState& aState, int64_t aFrom, int64_t aTo);
 
-// The failed events of aFailures (as ReportFailures__List gives them) of
-// the day that begins at aDay.
+// The failed events of aFailures (as ReportFailures__List gives them, in
+// order) of the day that begins at aDay.
 std::vector<report_failure> ReportFailures__OfDay(
     const std::vector<report_failure>& aFailures, int64_t aDay);
 
