@@ -641,6 +641,32 @@ TEST_F(ReportTest, ShowsWhatIsNotArchivedAndWhatWasPruned) {
       "placeholders:0 changed:0");
 }
 
+// An event with the greatest speed and weight that a station can send is
+// counted in the last band of its charts, and the report is made.
+TEST_F(ReportTest, AnOutlyingSpeedAndWeightAreCounted) {
+  orvim::sim::Scenario scenario = ReportScenario();
+  orvim::sim::Event* outlier =
+      AddPictured(scenario, 6, kDay0 + 20000, "6OUT001");
+  outlier->mutable_event()->set_speed(4294967295u);
+  outlier->mutable_event()->set_gvw(4294967295u);
+  Serve(scenario);
+  SyncDays(0, 0);
+  EXPECT_EQ(
+      Report(),
+      "report: days:1 written:1 events:6 sheets:6 violations:1 thumbnails:5 "
+      "placeholders:1 changed:0");
+  const std::string day0 = Page("days/2025-12-14.html");
+  // Speeds from 80 km/h: 60 bands, the last from 670.
+  EXPECT_NE(day0.find("<tr data-from=\"670\" data-count=\"1\"><td>670</td>"
+                      "<td>and more</td><td>1</td></tr>"),
+            std::string::npos);
+  // Weights from 1,000 kg: the last band from 118,000.
+  EXPECT_NE(
+      day0.find("<tr data-from=\"118000\" data-count=\"1\"><td>118000</td>"
+                "<td>and more</td><td>1</td></tr>"),
+      std::string::npos);
+}
+
 // One report at a time: while another holds report/.lock, a report writes
 // nothing (not even index.html, written by every run), says so and fails;
 // then it runs.
