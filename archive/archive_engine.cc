@@ -28,6 +28,7 @@
 #include "archive/repair_run.h"
 #include "archive/report/report_options.h"
 #include "archive/report/report_run.h"
+#include "archive/report/report_site.h"
 #include "archive/root_lock.h"
 #include "archive/run_reason.h"
 #include "archive/signal_watch.h"
@@ -171,29 +172,36 @@ bool _T_retain(const sync_options& aOptions, const std::string& aRootPath,
 }
 
 // Makes the report of the root aRootPath, open as aRootFd, with aOptions
-// and prints its lines; the line that says why it could not be made
-// (logged), printed last, or an empty one when it was made.
-std::string _T_report(const std::string& aRootPath, int aRootFd,
-                      const report_options& aOptions) {
+// and prints its lines. Returns 0 when it was made; 75 when another report
+// holds it, having printed "busy: <root>/report"; 70 when it could not be
+// made (logged), having printed why, which *aStopped holds.
+int _T_report(const std::string& aRootPath, int aRootFd,
+              const report_options& aOptions, std::string* aStopped) {
   const auto start = std::chrono::steady_clock::now();
   report_counts counts;
-  std::string stopped;
   try {
-    if (!ReportRun__Make(aRootPath, aRootFd, aOptions,
-                         static_cast<int64_t>(time(nullptr)), &counts)) {
-      stopped = "stopped: report cannot be made: see the log";
+    switch (ReportRun__Make(aRootPath, aRootFd, aOptions,
+                            static_cast<int64_t>(time(nullptr)), &counts)) {
+      case report_result::made:
+        break;
+      case report_result::busy:
+        _T_print("busy: " + aRootPath + "/" + kReportDirName + "\n");
+        return kStatusBusy;
+      case report_result::failed:
+        *aStopped = "stopped: report cannot be made: see the log";
+        break;
     }
   } catch (const file_error& e) {
-    stopped = "stopped: " + RunReason__Root(aRootPath, e.code());
+    *aStopped = "stopped: " + RunReason__Root(aRootPath, e.code());
   }
-  if (!stopped.empty()) {
-    _T_print(stopped + "\n");
-    return stopped;
+  if (!aStopped->empty()) {
+    _T_print(*aStopped + "\n");
+    return 70;
   }
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
   _T_print(ReportRun__Summary(aRootPath, counts, seconds.count()));
-  return "";
+  return 0;
 }
 
 // Records in the state of aRoot, at aRootPath, that the run aRun, which
@@ -286,9 +294,9 @@ cli_response _T_sync(const cli_request& aRequest) {
   const orvim::archive::RunOutcome outcome = kept.current().last_run();
   if (options.report_ && outcome.finished()) {
     lock.release();
-    const std::string stopped =
-        _T_report(rootPath, root.fd(), report_options());
-    if (!stopped.empty()) {
+    // Another report at work brings it up to date as well: no fault.
+    std::string stopped;
+    if (_T_report(rootPath, root.fd(), report_options(), &stopped) == 70) {
       _T_record_report(root, rootPath, &lock, outcome, success, stopped);
       status = 70;
     }
@@ -450,8 +458,9 @@ cli_response _T_report_command(const cli_request& aRequest) {
              "orvim-archive catalog does\n");
     return cli_response::fail_internal("", "");
   }
-  return cli_response(_T_report(rootPath, root.fd(), options).empty() ? 0 : 70,
-                      "", "");
+  std::string stopped;
+  return cli_response(_T_report(rootPath, root.fd(), options, &stopped), "",
+                      "");
 }
 
 // "acknowledge <dir> reason=TEXT", under the root's lock, in a root that

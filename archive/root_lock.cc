@@ -33,11 +33,12 @@ root_lock::result root_lock::wait(int aRootFd, const std::string& aRootPath,
   return taken;
 }
 
-root_lock::result root_lock::take(int aRootFd, const std::string& aRootPath) {
+root_lock::result root_lock::take(int aRootFd, const std::string& aRootPath,
+                                  const char* aName) {
   release();
-  const std::string path = aRootPath + "/" + kRootLockName;
-  fd_ = openat(aRootFd, kRootLockName,
-               O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const std::string path = aRootPath + "/" + aName;
+  fd_ =
+      openat(aRootFd, aName, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd_ < 0) {
     error_ = errno;
     LOG_WRITE(LOG_ERROR, "fail: open <%s> (%s)", path.c_str(),

@@ -1,6 +1,7 @@
 // One sync per archive root at a time: an exclusive flock on a dot file of
 // the root, held for as long as the object lives and released by the
-// kernel when the process ends, however it ends.
+// kernel when the process ends, however it ends. The same keeps one report
+// at a time in the report's folder.
 #ifndef ORVIM_ARCHIVE_ROOT_LOCK_H_
 #define ORVIM_ARCHIVE_ROOT_LOCK_H_
 
@@ -20,12 +21,13 @@ class root_lock {
   root_lock(const root_lock&) = delete;
   root_lock& operator=(const root_lock&) = delete;
 
-  // Takes the lock of the root open as aRootFd, whose path is aRootPath,
-  // without waiting. The lock file is created with mode 0644 when missing,
-  // never through a link. held: the lock is ours; busy: another process
-  // holds it (logged at level 2, "fail: flock <path> (busy)"); failed: the
-  // file cannot be opened or locked (logged at level 1).
-  result take(int aRootFd, const std::string& aRootPath);
+  // Takes the lock aName of the root (or folder) open as aRootFd, whose
+  // path is aRootPath, without waiting. The lock file is created with mode
+  // 0644 when missing, never through a link. held: the lock is ours; busy:
+  // another process holds it (logged at level 2, "fail: flock <path> (busy)");
+  // failed: the file cannot be opened or locked (logged at level 1).
+  result take(int aRootFd, const std::string& aRootPath,
+              const char* aName = kRootLockName);
 
   // Takes the lock as take does, trying again for up to aSeconds while
   // another process holds it.

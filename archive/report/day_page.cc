@@ -6,30 +6,12 @@
 #include "archive/report/report_charts.h"
 #include "archive/report/report_parallel.h"
 #include "archive/report/report_time.h"
-#include "archive/report/report_url.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
 using kainjow::mustache::data;
-using kainjow::mustache::list;
-
-// The links between the aPages pages of the day aDay, the aPage-th
-// being the current one.
-list _T_links(int64_t aDay, int64_t aPage, int64_t aPages) {
-  const std::vector<std::string> names =
-      DayPage__Names(aDay, aPages * kDayPageRows);
-  list links;
-  for (int64_t page = 1; page <= aPages; ++page) {
-    data link;
-    link.set("number", std::to_string(page));
-    link.set("href", ReportUrl__Segment(names[static_cast<size_t>(page - 1)]));
-    link.set("current", data(page == aPage));
-    links.push_back(link);
-  }
-  return links;
-}
 
 // The charts of the events of [aFrom, aTo], all of one day.
 data _T_charts(const catalog_db& aDb, int64_t aDay, int64_t aFrom,
@@ -53,19 +35,14 @@ std::string DayPage__Date(int64_t aDay) {
 }
 
 std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents) {
-  const std::string date = DayPage__Date(aDay);
-  const int64_t pages =
-      std::max<int64_t>(1, (aEvents + kDayPageRows - 1) / kDayPageRows);
-  std::vector<std::string> names = {date + ".html"};
-  for (int64_t page = 2; page <= pages; ++page) {
-    names.push_back(date + "-" + std::to_string(page) + ".html");
-  }
-  return names;
+  return ReportPages__Names(DayPage__Date(aDay), ReportPages__Count(aEvents));
 }
 
 void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
-                    int64_t aDay, int64_t aEvents, report_events& aMakers,
-                    const report_site& aSite, std::set<std::string>* aListed) {
+                    int64_t aDay, int64_t aEvents,
+                    const std::vector<report_failure>& aFailures,
+                    report_events& aMakers, const report_site& aSite,
+                    std::set<std::string>* aListed) {
   const int64_t from = std::max(aDay, aOptions.from_);
   const int64_t to = std::min(aDay + kDaySeconds - 1, aOptions.to_);
   const std::vector<std::string> names = DayPage__Names(aDay, aEvents);
@@ -89,12 +66,16 @@ void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
       aListed->insert(batch[i].dir_);
     }
     data view;
-    view.set("paged", data(pages > 1));
-    view.set("page", std::to_string(page));
-    view.set("pages", std::to_string(pages));
-    view.set("links", _T_links(aDay, page, pages));
-    if (page == 1) view.set("charts", _T_charts(aDb, aDay, from, to));
-    view.set("first", std::to_string((page - 1) * kDayPageRows + 1));
+    view.set("pager", ReportPages__Pager(names, page, "Pages of this day"));
+    if (page == 1) {
+      view.set("charts", _T_charts(aDb, aDay, from, to));
+      if (!aFailures.empty()) {
+        view.set("failures", ReportFailures__Table(
+                                 aFailures, 0, aFailures.size(), false,
+                                 "Events of this day that are not archived"));
+      }
+    }
+    view.set("first", std::to_string((page - 1) * kPageRows + 1));
     view.set("last", std::to_string(listed));
     view.set("total", std::to_string(aEvents));
     view.set("head", head);
@@ -108,7 +89,7 @@ void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
   ReportCatalog__Events(aDb, from, to, [&](report_event&& aEvent) {
     batch.push_back(std::move(aEvent));
     ++listed;
-    if (listed % kDayPageRows == 0 && page < pages) publish();
+    if (listed % kPageRows == 0 && page < pages) publish();
   });
   publish();
 }

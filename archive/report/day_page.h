@@ -1,6 +1,6 @@
 // The pages of one day: its charts (vehicles per hour and lane, speeds
 // with their 85th percentile, gross weights) and its events in tables of
-// at most kDayPageRows rows, each with its thumbnail and its evidence
+// at most kPageRows rows, each with its thumbnail and its evidence
 // sheet. The first page is days/<YYYY-MM-DD>.html, the next ones
 // days/<YYYY-MM-DD>-<k>.html from k = 2.
 #ifndef ORVIM_ARCHIVE_REPORT_DAY_PAGE_H_
@@ -13,12 +13,11 @@
 
 #include "archive/catalog/catalog_db.h"
 #include "archive/report/report_events.h"
+#include "archive/report/report_failures.h"
 #include "archive/report/report_options.h"
+#include "archive/report/report_pages.h"
 
 namespace Ostrel::Support::Orvim::Archive {
-
-// The most events a page of a day lists.
-constexpr int64_t kDayPageRows = 1000;
 
 // The date of the day that begins at aDay, "2025-12-16".
 std::string DayPage__Date(int64_t aDay);
@@ -29,11 +28,14 @@ std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents);
 // Writes the pages of the day aDay, which has aEvents events among those
 // that aOptions selects from aDb, with the thumbnails and the sheets of
 // its events that are due (aEvents makes them), adding the events'
-// directories to *aListed. Throws file_error or internal_error (logged)
-// when a page cannot be made.
+// directories to *aListed. The first page lists aFailures, the day's
+// events that are not archived. Throws file_error or internal_error
+// (logged) when a page cannot be made.
 void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
-                    int64_t aDay, int64_t aEvents, report_events& aMakers,
-                    const report_site& aSite, std::set<std::string>* aListed);
+                    int64_t aDay, int64_t aEvents,
+                    const std::vector<report_failure>& aFailures,
+                    report_events& aMakers, const report_site& aSite,
+                    std::set<std::string>* aListed);
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

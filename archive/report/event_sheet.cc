@@ -95,7 +95,7 @@ uint64_t event_sheet::write(const report_event& aEvent,
   site_.page(report_folder::kEvents, aEvent.dir_ + ".html",
              "Event " + aEvent.dir_.substr(aEvent.dir_.find('_') + 1) + " at " +
                  EventTable__Time(aEvent, true) + " UTC",
-             "sheet.mustache", view);
+             "sheet.mustache", view, aEvent.completed_at_);
   return mismatches;
 }
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "archive/report/day_page.h"
+#include "archive/report/day_state.h"
 #include "archive/report/report_charts.h"
+#include "archive/report/report_pages.h"
 #include "archive/report/report_time.h"
 #include "archive/report/report_url.h"
 #include "archive/state/coverage.h"
@@ -16,6 +18,9 @@ namespace {
 using kainjow::mustache::data;
 using kainjow::mustache::list;
 using orvim::archive::Span;
+
+// The pages of the index: index.html, index-2.html, ...
+const char kIndexStem[] = "index";
 
 std::string _T_time(int64_t aSeconds) {
   return ReportTime__Utc(aSeconds, "%Y-%m-%d %H:%M:%S");
@@ -32,61 +37,93 @@ std::vector<Span> _T_covered(const orvim::archive::ArchiveState& aState,
     clipped.set_last(std::min(span.last(), aTo));
     covered.push_back(clipped);
   }
+  // In order, as the state keeps them, even when a hand changed it.
+  std::sort(covered.begin(), covered.end(),
+            [](const Span& aLeft, const Span& aRight) {
+              return aLeft.first() < aRight.first();
+            });
   return covered;
 }
 
-// The spans of aCovered and the holes between them, in order.
-list _T_spans(const std::vector<Span>& aCovered) {
+// How many rows the spans of aCovered and the holes between them take.
+int64_t _T_span_rows(const std::vector<Span>& aCovered) {
+  return aCovered.empty() ? 0 : 2 * static_cast<int64_t>(aCovered.size()) - 1;
+}
+
+// The rows [aFrom, aTo) of the spans of aCovered and the holes between
+// them, in order: a span at an even row, the hole after it at the next.
+list _T_spans(const std::vector<Span>& aCovered, int64_t aFrom, int64_t aTo) {
   list spans;
-  for (size_t i = 0; i < aCovered.size(); ++i) {
-    if (i > 0) {
-      data hole;
-      hole.set("from", _T_time(aCovered[i - 1].last() + 1));
-      hole.set("to", _T_time(aCovered[i].first() - 1));
-      hole.set("state", "none");
-      hole.set("shown", "never archived");
-      spans.push_back(hole);
+  for (int64_t i = aFrom; i < aTo; ++i) {
+    const size_t at = static_cast<size_t>(i / 2);
+    data row;
+    if (i % 2 == 1) {
+      row.set("from", _T_time(aCovered[at].last() + 1));
+      row.set("to", _T_time(aCovered[at + 1].first() - 1));
+      row.set("state", "none");
+      row.set("shown", "never archived");
+    } else {
+      row.set("from", _T_time(aCovered[at].first()));
+      row.set("to", _T_time(aCovered[at].last()));
+      row.set("state", "full");
+      row.set("shown", "archived");
     }
-    data span;
-    span.set("from", _T_time(aCovered[i].first()));
-    span.set("to", _T_time(aCovered[i].last()));
-    span.set("state", "full");
-    span.set("shown", "archived");
-    spans.push_back(span);
+    spans.push_back(row);
   }
   return spans;
 }
 
-// How many seconds of the day aDay aCovered holds.
+// How many seconds of the day aDay aCovered (in order) holds.
 int64_t _T_seconds(const std::vector<Span>& aCovered, int64_t aDay) {
+  const int64_t end = aDay + kDaySeconds - 1;
+  auto span = std::lower_bound(aCovered.begin(), aCovered.end(), aDay,
+                               [](const Span& aSpan, int64_t aSecond) {
+                                 return aSpan.last() < aSecond;
+                               });
   int64_t seconds = 0;
-  for (const Span& span : aCovered) {
-    const int64_t first = std::max(span.first(), aDay);
-    const int64_t last = std::min(span.last(), aDay + kDaySeconds - 1);
+  for (; span != aCovered.end() && span->first() <= end; ++span) {
+    const int64_t first = std::max(span->first(), aDay);
+    const int64_t last = std::min(span->last(), end);
     if (first <= last) seconds += last - first + 1;
   }
   return seconds;
 }
 
-// Every day from the first covered or with events to the last, with its
-// events and what the archive covers of it.
-list _T_days(const std::vector<Span>& aCovered,
-             const std::vector<report_day>& aDays) {
-  list days;
-  if (aCovered.empty() && aDays.empty()) return days;
-  int64_t first = aDays.empty() ? INT64_MAX : aDays.front().day_;
-  int64_t last = aDays.empty() ? INT64_MIN : aDays.back().day_;
+// The first and the last day that the list of days shows: from the first
+// covered or with events to the last; false when there is none.
+bool _T_day_range(const std::vector<Span>& aCovered,
+                  const std::vector<report_day>& aDays, int64_t* aFirst,
+                  int64_t* aLast) {
+  if (aCovered.empty() && aDays.empty()) return false;
+  *aFirst = aDays.empty() ? INT64_MAX : aDays.front().day_;
+  *aLast = aDays.empty() ? INT64_MIN : aDays.back().day_;
   if (!aCovered.empty()) {
-    first = std::min(first, ReportTime__Day(aCovered.front().first()));
-    last = std::max(last, ReportTime__Day(aCovered.back().last()));
+    *aFirst = std::min(*aFirst, ReportTime__Day(aCovered.front().first()));
+    *aLast = std::max(*aLast, ReportTime__Day(aCovered.back().last()));
   }
-  auto withEvents = aDays.begin();
-  for (int64_t day = first; day <= last; day += kDaySeconds) {
-    int64_t events = 0;
-    if (withEvents != aDays.end() && withEvents->day_ == day) {
-      events = withEvents->events_;
-      ++withEvents;
-    }
+  return true;
+}
+
+// The rows [aFrom, aTo) of the list of days that begins at the day aFirst,
+// a day a row: its events and what the archive knows of it (DayState__Of).
+list _T_days(const std::vector<Span>& aCovered, const index_facts& aFacts,
+             int64_t aFirst, int64_t aFrom, int64_t aTo) {
+  const std::vector<report_day>& aDays = aFacts.days_;
+  const std::optional<int64_t> prunedThrough =
+      aFacts.state_.has_pruned_through()
+          ? std::optional<int64_t>(aFacts.state_.pruned_through())
+          : std::nullopt;
+  list days;
+  for (int64_t i = aFrom; i < aTo; ++i) {
+    const int64_t day = aFirst + i * kDaySeconds;
+    const auto withEvents =
+        std::lower_bound(aDays.begin(), aDays.end(), day,
+                         [](const report_day& aDay, int64_t aStart) {
+                           return aDay.day_ < aStart;
+                         });
+    const int64_t events = withEvents != aDays.end() && withEvents->day_ == day
+                               ? withEvents->events_
+                               : 0;
     const int64_t covered = _T_seconds(aCovered, day);
     data row;
     row.set("date", DayPage__Date(day));
@@ -94,17 +131,10 @@ list _T_days(const std::vector<Span>& aCovered,
     if (events > 0) {
       row.set("href", ReportUrl__Segment(DayPage__Names(day, events)[0]));
     }
-    const char* state = "part";
-    const char* shown = "partly archived";
-    if (covered == kDaySeconds) {
-      state = events > 0 ? "full" : "quiet";
-      shown = events > 0 ? "archived" : "archived, no traffic";
-    } else if (covered == 0) {
-      state = "none";
-      shown = events > 0 ? "events kept, not covered" : "never archived";
-    }
-    row.set("state", state);
-    row.set("shown", shown);
+    const day_state state = DayState__Of(day, events, covered, prunedThrough,
+                                         ReportTime__Day(aFacts.now_));
+    row.set("state", state.state_);
+    row.set("shown", state.shown_);
     days.push_back(row);
   }
   return days;
@@ -162,29 +192,67 @@ data _T_station(const report_station& aStation) {
   return station;
 }
 
+// What the first page shows above and below the lists: the station, its
+// events, its violations and the charts.
+data _T_top(const index_facts& aFacts, const report_station& aStation) {
+  data top;
+  if (aStation.found_) top.set("station", _T_station(aStation));
+  const report_extent extent = ReportCatalog__Extent(
+      aFacts.db_, aFacts.options_.from_, aFacts.options_.to_);
+  top.set("events", std::to_string(extent.events_));
+  top.set("any", data(extent.events_ > 0));
+  top.set("first", _T_time(extent.first_));
+  top.set("last", _T_time(extent.last_));
+  top.set("violations", std::to_string(aFacts.violations_));
+  if (!aFacts.days_.empty()) {
+    top.set("charts", _T_charts(aFacts.db_, aFacts.options_, aFacts.days_));
+  }
+  return top;
+}
+
 }  // namespace
 
 void IndexPage__Write(const index_facts& aFacts, const report_site& aSite) {
-  data view;
-  const report_station station = ReportCatalog__Station(aFacts.db_);
-  if (station.found_) view.set("station", _T_station(station));
-  const report_extent extent = ReportCatalog__Extent(
-      aFacts.db_, aFacts.options_.from_, aFacts.options_.to_);
-  view.set("events", std::to_string(extent.events_));
-  view.set("any", data(extent.events_ > 0));
-  view.set("first", _T_time(extent.first_));
-  view.set("last", _T_time(extent.last_));
-  view.set("violations", std::to_string(aFacts.violations_));
   const std::vector<Span> covered =
       _T_covered(aFacts.state_, aFacts.options_.from_, aFacts.options_.to_);
-  view.set("spans", _T_spans(covered));
-  view.set("days", _T_days(covered, aFacts.days_));
-  if (!aFacts.days_.empty()) {
-    view.set("charts", _T_charts(aFacts.db_, aFacts.options_, aFacts.days_));
+  const int64_t spanRows = _T_span_rows(covered);
+  int64_t firstDay = 0;
+  int64_t lastDay = 0;
+  int64_t dayRows = 0;
+  if (_T_day_range(covered, aFacts.days_, &firstDay, &lastDay)) {
+    dayRows = (lastDay - firstDay) / kDaySeconds + 1;
   }
-  aSite.page(report_folder::kTop, "index.html",
-             station.found_ ? station.name_ : "Archive", "index.mustache",
-             view);
+  const int64_t failureRows = static_cast<int64_t>(aFacts.failures_.size());
+  const std::vector<std::string> names = ReportPages__Names(
+      kIndexStem,
+      std::max({ReportPages__Count(spanRows), ReportPages__Count(dayRows),
+                ReportPages__Count(failureRows)}));
+  const report_station station = ReportCatalog__Station(aFacts.db_);
+  const std::string title = station.found_ ? station.name_ : "Archive";
+  for (int64_t page = 1; page <= static_cast<int64_t>(names.size()); ++page) {
+    const int64_t from = (page - 1) * kPageRows;
+    data view;
+    view.set("pager", ReportPages__Pager(names, page, "Pages of this list"));
+    view.set("spans", _T_spans(covered, std::min(from, spanRows),
+                               std::min(from + kPageRows, spanRows)));
+    view.set("covered", data(spanRows > 0));
+    view.set("days", _T_days(covered, aFacts, firstDay, std::min(from, dayRows),
+                             std::min(from + kPageRows, dayRows)));
+    if (from < failureRows) {
+      view.set("failures",
+               ReportFailures__Table(
+                   aFacts.failures_, static_cast<size_t>(from),
+                   static_cast<size_t>(std::min(from + kPageRows, failureRows)),
+                   true, "Events that failed and are not archived"));
+    }
+    if (page == 1) {
+      view.set("top", _T_top(aFacts, station));
+    }
+    aSite.page(report_folder::kTop, names[static_cast<size_t>(page - 1)],
+               page == 1 ? title : title + ", page " + std::to_string(page),
+               "index.mustache", view);
+  }
+  ReportPages__Forget(aSite, report_folder::kTop, kIndexStem, names);
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -9,6 +9,7 @@
 
 #include "archive/catalog/catalog_db.h"
 #include "archive/report/report_catalog.h"
+#include "archive/report/report_failures.h"
 #include "archive/report/report_options.h"
 #include "archive/report/report_site.h"
 #include "archive/state/state.pb.h"
@@ -24,6 +25,8 @@ struct index_facts {
   const report_options& options_;
   const std::vector<report_day>& days_;  // the days with events, in order
   const orvim::archive::ArchiveState& state_;
+  const std::vector<report_failure>& failures_;  // of the window, in order
+  int64_t now_;                                  // its day is in progress
   int64_t violations_;
 };
 

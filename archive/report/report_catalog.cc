@@ -2,13 +2,17 @@
 
 #include <memory>
 
+#include "archive/event_dirs.h"
+#include "log/log.h"
+
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
 // The columns of an event row, in the order _T_event reads them.
 const char kEventColumns[] =
-    "SELECT id, dir, coalesce(seconds, 0), coalesce(time, ''), lane, vrp, "
+    "SELECT completed_at, dir, coalesce(seconds, 0), coalesce(time, ''), lane, "
+    "vrp, "
     "vehicle_class, axles, coalesce(layout, ''), gvw, speed, "
     "(SELECT coalesce(group_concat(value, ', '), '') FROM "
     "json_each(events.violations)), "
@@ -17,7 +21,7 @@ const char kEventColumns[] =
 
 report_event _T_event(const catalog_statement& aRow) {
   report_event event;
-  event.id_ = aRow.integer(0);
+  event.completed_at_ = aRow.text(0);
   event.dir_ = aRow.text(1);
   event.seconds_ = aRow.integer(2);
   event.time_ = aRow.text(3);
@@ -33,6 +37,30 @@ report_event _T_event(const catalog_statement& aRow) {
   return event;
 }
 
+// Calls aEach for each row of aRows whose dir can name a file of the
+// report: an event directory's name. Another (a catalog written by hand,
+// "../../x") is left out, logged; a picture whose name is no file's name
+// in the event's directory is taken for none.
+void _T_each(catalog_statement& aRows,
+             const std::function<void(report_event&&)>& aEach) {
+  while (aRows.step()) {
+    report_event event = _T_event(aRows);
+    if (!EventDirs__IsName(event.dir_)) {
+      LOG_WRITE(LOG_WARNING,
+                "fail: event <%s> (not an event directory's name, left out)",
+                event.dir_.c_str());
+      continue;
+    }
+    if (event.picture_.find('/') != std::string::npos ||
+        event.picture_ == "." || event.picture_ == "..") {
+      LOG_WRITE(LOG_WARNING, "fail: picture <%s/%s> (not a file name)",
+                event.dir_.c_str(), event.picture_.c_str());
+      event.picture_.clear();
+    }
+    aEach(std::move(event));
+  }
+}
+
 // The statement of the event rows that follow kEventColumns with aTail,
 // the window bound as its first two parameters.
 std::unique_ptr<catalog_statement> _T_event_rows(const catalog_db& aDb,
@@ -43,6 +71,22 @@ std::unique_ptr<catalog_statement> _T_event_rows(const catalog_db& aDb,
   rows->bind(1, aFrom);
   rows->bind(2, aTo);
   return rows;
+}
+
+// The events that the violations page lists, the window bound as ?1 and
+// ?2, the weight above which an event is one too as ?3.
+const char kViolationsWhere[] =
+    "WHERE seconds BETWEEN ?1 AND ?2 AND (violations <> '[]' OR gvw > ?3)";
+
+// Binds aMaxGvw as ?3 of aRows: null, which no weight is above, when there
+// is none.
+void _T_bind_max_gvw(catalog_statement& aRows,
+                     std::optional<uint64_t> aMaxGvw) {
+  if (aMaxGvw) {
+    aRows.bind(3, static_cast<int64_t>(*aMaxGvw));
+  } else {
+    aRows.bindNull(3);
+  }
 }
 
 const char* _T_key(figure_key aKey) {
@@ -65,18 +109,16 @@ const char* _T_key(figure_key aKey) {
 
 std::vector<report_day> ReportCatalog__Days(const catalog_db& aDb,
                                             int64_t aFrom, int64_t aTo) {
-  catalog_statement rows(
-      aDb,
-      "SELECT seconds / 86400 * 86400 AS d, count(*), "
-      "count(*) || ':' || sum(id) || ':' || max(id) || ':' "
-      "|| max(completed_at), max(id) FROM events WHERE seconds "
-      "BETWEEN ?1 AND ?2 GROUP BY d ORDER BY d");
+  catalog_statement rows(aDb,
+                         "SELECT seconds / 86400 * 86400 AS d, count(*), "
+                         "count(*) || ':' || sum(id) || ':' || max(id) || ':' "
+                         "|| max(completed_at) FROM events WHERE seconds "
+                         "BETWEEN ?1 AND ?2 GROUP BY d ORDER BY d");
   rows.bind(1, aFrom);
   rows.bind(2, aTo);
   std::vector<report_day> days;
   while (rows.step()) {
-    days.push_back(
-        {rows.integer(0), rows.integer(1), rows.text(2), rows.integer(3)});
+    days.push_back({rows.integer(0), rows.integer(1), rows.text(2)});
   }
   return days;
 }
@@ -104,24 +146,34 @@ void ReportCatalog__Events(const catalog_db& aDb, int64_t aFrom, int64_t aTo,
   const auto rows = _T_event_rows(
       aDb, "WHERE seconds BETWEEN ?1 AND ?2 ORDER BY seconds, nanos, dir",
       aFrom, aTo);
-  while (rows->step()) aEach(_T_event(*rows));
+  _T_each(*rows, aEach);
 }
 
 void ReportCatalog__Violations(
     const catalog_db& aDb, int64_t aFrom, int64_t aTo,
     std::optional<uint64_t> aMaxGvw,
     const std::function<void(report_event&&)>& aEach) {
-  const auto rows = _T_event_rows(
+  const auto rows =
+      _T_event_rows(aDb,
+                    (std::string(kViolationsWhere) +
+                     " ORDER BY seconds DESC, nanos DESC, dir DESC")
+                        .c_str(),
+                    aFrom, aTo);
+  _T_bind_max_gvw(*rows, aMaxGvw);
+  _T_each(*rows, aEach);
+}
+
+int64_t ReportCatalog__ViolationCount(const catalog_db& aDb, int64_t aFrom,
+                                      int64_t aTo,
+                                      std::optional<uint64_t> aMaxGvw) {
+  catalog_statement row(
       aDb,
-      "WHERE seconds BETWEEN ?1 AND ?2 AND (violations <> '[]' OR gvw > ?3) "
-      "ORDER BY seconds DESC, nanos DESC, dir DESC",
-      aFrom, aTo);
-  if (aMaxGvw) {
-    rows->bind(3, static_cast<int64_t>(*aMaxGvw));
-  } else {
-    rows->bindNull(3);
-  }
-  while (rows->step()) aEach(_T_event(*rows));
+      (std::string("SELECT count(*) FROM events ") + kViolationsWhere).c_str());
+  row.bind(1, aFrom);
+  row.bind(2, aTo);
+  _T_bind_max_gvw(row, aMaxGvw);
+  row.step();
+  return row.integer(0);
 }
 
 report_extent ReportCatalog__Extent(const catalog_db& aDb, int64_t aFrom,

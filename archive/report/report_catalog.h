@@ -14,14 +14,12 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// A day with events: its first second, how many, a text that changes
-// whenever an event of the day is added, removed or written anew, and the
-// greatest catalog id of its events.
+// A day with events: its first second, how many, and a text that changes
+// whenever an event of the day is added, removed or written anew.
 struct report_day {
   int64_t day_ = 0;
   int64_t events_ = 0;
   std::string fingerprint_;
-  int64_t last_id_ = 0;
 };
 
 // The days of aDb that have events in [aFrom, aTo], oldest first.
@@ -52,8 +50,11 @@ std::vector<figure_count> ReportCatalog__Count(const catalog_db& aDb,
 
 // An event as the report's tables show it.
 struct report_event {
-  int64_t id_ = 0;  // its catalog row's, greater for a row written later
   std::string dir_;
+  // When its catalog row's event was completed (RFC 3339, the time of its
+  // .sha256): the same in a catalog made again, another when the event is
+  // written anew.
+  std::string completed_at_;
   int64_t seconds_ = 0;
   std::string time_;  // RFC 3339; empty when the station sent no time
   std::string lane_;
@@ -70,16 +71,26 @@ struct report_event {
 };
 
 // Calls aEach for every event of aDb in [aFrom, aTo], oldest first, one
-// at a time.
+// at a time. Only an event whose dir is an event directory's name
+// (EventDirs__IsName) is given, so that it can name the report's files;
+// another row is left out, "fail: event <dir> (...)" logged. A picture
+// whose name holds a '/' (or is "." or "..") is given as none.
 void ReportCatalog__Events(const catalog_db& aDb, int64_t aFrom, int64_t aTo,
                            const std::function<void(report_event&&)>& aEach);
 
 // Calls aEach for every event of aDb in [aFrom, aTo] that has a violation
-// or, when aMaxGvw is given, weighs more than it, newest first.
+// or, when aMaxGvw is given, weighs more than it, newest first. The rows
+// are checked as ReportCatalog__Events checks them.
 void ReportCatalog__Violations(
     const catalog_db& aDb, int64_t aFrom, int64_t aTo,
     std::optional<uint64_t> aMaxGvw,
     const std::function<void(report_event&&)>& aEach);
+
+// How many events ReportCatalog__Violations gives at most (it leaves out
+// the rows it would not give).
+int64_t ReportCatalog__ViolationCount(const catalog_db& aDb, int64_t aFrom,
+                                      int64_t aTo,
+                                      std::optional<uint64_t> aMaxGvw);
 
 // The first and the last second of the events of aDb in [aFrom, aTo], and
 // how many there are.

@@ -60,9 +60,17 @@ std::string _T_day(int64_t aSeconds) {
   return ReportTime__Utc(aSeconds, "%Y-%m-%d");
 }
 
+// The band of aKey, in bands of aWidth from the band aFirst, the last
+// (aFirst + kChartMaxBands - 1) holding every key above it too.
+int64_t _T_band(int64_t aKey, int64_t aWidth, int64_t aFirst) {
+  return std::min(aKey / aWidth, aFirst + kChartMaxBands - 1);
+}
+
 // A single-series chart of the counts of aCounts in bands of aWidth from
-// the band of the least value to that of the greatest, with figures one
-// row per band: data-from, data-to (included) and data-count.
+// the band of the least value to that of the greatest, at most
+// kChartMaxBands of them, with figures one row per band: data-from,
+// data-to (included; none for a last band that holds every greater value,
+// shown "and more") and data-count.
 chart_block _T_bands(const char* aChart, const char* aTitle,
                      const char* aXTitle, const char* aUnit, int64_t aWidth,
                      const std::vector<figure_count>& aCounts) {
@@ -76,21 +84,26 @@ chart_block _T_bands(const char* aChart, const char* aTitle,
   chart_series bands{"Vehicles", {}};
   if (!aCounts.empty()) {
     const int64_t first = aCounts.front().key_ / aWidth;
-    const int64_t last = aCounts.back().key_ / aWidth;
+    const int64_t greatest = aCounts.back().key_ / aWidth;
+    const int64_t last = std::min(greatest, first + kChartMaxBands - 1);
     bands.values_.assign(static_cast<size_t>(last - first + 1), 0);
     for (const figure_count& count : aCounts) {
-      bands.values_[static_cast<size_t>(count.key_ / aWidth - first)] +=
-          count.count_;
+      bands.values_[static_cast<size_t>(_T_band(count.key_, aWidth, first) -
+                                        first)] += count.count_;
     }
     for (int64_t band = first; band <= last; ++band) {
+      const bool open = band == last && greatest > last;
       const std::string from = std::to_string(band * aWidth);
-      const std::string to = std::to_string(band * aWidth + aWidth - 1);
+      const std::string to =
+          open ? "and more" : std::to_string(band * aWidth + aWidth - 1);
       const std::string n =
           std::to_string(bands.values_[static_cast<size_t>(band - first)]);
-      block.drawing_.categories_.push_back(from);
-      block.drawing_.tips_.push_back(from + "-" + to + " " + aUnit);
-      block.rows_.push_back(
-          {{{"from", from}, {"to", to}, {"count", n}}, {from, to, n}});
+      block.drawing_.categories_.push_back(open ? from + "+" : from);
+      block.drawing_.tips_.push_back(from + (open ? " " : "-") + to + " " +
+                                     aUnit);
+      data_attributes data = {{"from", from}, {"to", to}, {"count", n}};
+      if (open) data.erase(data.begin() + 1);
+      block.rows_.push_back({data, {from, to, n}});
     }
   }
   block.drawing_.series_.push_back(bands);
@@ -146,8 +159,11 @@ chart_block ReportCharts__Speeds(const std::vector<figure_count>& aCounts) {
   if (aCounts.empty()) return block;
   const int64_t p85 = ReportCharts__Percentile(aCounts, 85);
   const std::string shown = std::to_string(p85);
+  // Within the last band when that band holds it.
+  const int64_t first = aCounts.front().key_ / kBand;
   block.drawing_.mark_ =
-      static_cast<double>(p85 - aCounts.front().key_ / kBand * kBand) / kBand;
+      std::min(static_cast<double>(p85 - first * kBand) / kBand,
+               static_cast<double>(block.drawing_.categories_.size()));
   block.drawing_.mark_label_ = "85th percentile " + shown + " km/h";
   block.note_ = "85th percentile of speed: " + shown + " km/h";
   block.noteData_ = {{"speed-p85", shown}};

@@ -24,6 +24,11 @@ chart_block ReportCharts__DayLane(const std::vector<int64_t>& aDays,
 // The class mix, from counts by class.
 chart_block ReportCharts__Classes(const std::vector<figure_count>& aCounts);
 
+// The most bands of a distribution: the last holds every value above it
+// too ("N and more"), so that an outlier (a speed of 4294967295 km/h)
+// makes no more bands than that.
+constexpr int64_t kChartMaxBands = 60;
+
 // The speed distribution in bands of 10 km/h, with its 85th percentile
 // marked, from counts by speed.
 chart_block ReportCharts__Speeds(const std::vector<figure_count>& aCounts);

@@ -3,8 +3,9 @@
 namespace Ostrel::Support::Orvim::Archive {
 
 std::string report_events::make(const report_event& aEvent) {
-  if (aEvent.id_ <= since_ &&
-      site_.has(report_folder::kEvents, aEvent.dir_ + ".html")) {
+  if (remembered_ &&
+      site_.stamped(report_folder::kEvents, aEvent.dir_ + ".html",
+                    aEvent.completed_at_)) {
     return thumbs_.existing(aEvent);
   }
   const event_files files = sheets_.check(aEvent);

@@ -1,8 +1,10 @@
 // What stands for each event in the report besides its row: its thumbnail
-// and its evidence sheet, made when the event is new since the last run
-// (its catalog row has a greater id than any that run saw: a sync, a
-// refresh or a repair writes a new row) or has no sheet yet. The events
-// that the last run already showed keep their files.
+// and its evidence sheet, made when the event has no sheet, or a sheet
+// made from another catalog row of it (one of another completion time: a
+// refresh or a repair wrote it anew), or when the report remembers no
+// earlier run. Each sheet is stamped with the completion time of the row
+// it was made from, so that the decision holds in a catalog made again
+// (whose ids differ) and after a run that was stopped half-way.
 #ifndef ORVIM_ARCHIVE_REPORT_REPORT_EVENTS_H_
 #define ORVIM_ARCHIVE_REPORT_REPORT_EVENTS_H_
 
@@ -20,14 +22,14 @@ namespace Ostrel::Support::Orvim::Archive {
 class report_events {
  public:
   // The events of the root open as aRootFd, into aSite; aMadeAt is when
-  // their files are checked, aSince the greatest catalog id that the last
-  // run saw.
+  // their files are checked; aRemembered when an earlier run is
+  // remembered, whose sheets may then be kept.
   report_events(int aRootFd, const report_site& aSite, std::string aMadeAt,
-                int64_t aSince)
+                bool aRemembered)
       : site_(aSite),
         thumbs_(aRootFd, aSite),
         sheets_(aRootFd, aSite, std::move(aMadeAt)),
-        since_(aSince) {}
+        remembered_(aRemembered) {}
 
   // Makes the thumbnail and the sheet of aEvent when they are due, and
   // returns the path of its picture from the report's top. Throws
@@ -50,7 +52,7 @@ class report_events {
   const report_site& site_;
   report_thumbs thumbs_;
   const event_sheet sheets_;
-  const int64_t since_;
+  const bool remembered_;
   std::atomic<uint64_t> sheets_made_{0};
   std::atomic<uint64_t> changed_{0};
 };

@@ -11,7 +11,7 @@ const char kReportMemoryName[] = ".days";
 namespace {
 
 // The first line of the file.
-const char kHeader[] = "orvim-archive report days 2";
+const char kHeader[] = "orvim-archive report days 3";
 
 // The largest file read: about 100 bytes a day.
 constexpr size_t kMaxSize = size_t{64} << 20;
@@ -26,10 +26,8 @@ report_memory ReportMemory__Read(int aReportFd) {
   std::istringstream lines(text);
   std::string line;
   report_memory memory;
-  if (!std::getline(lines, line) || line != kHeader ||
-      !(lines >> memory.last_id_)) {
-    return {};
-  }
+  if (!std::getline(lines, line) || line != kHeader) return {};
+  memory.found_ = true;
   int64_t day = 0;
   std::string fingerprint;
   while (lines >> day >> fingerprint) memory.days_[day] = fingerprint;
@@ -37,8 +35,7 @@ report_memory ReportMemory__Read(int aReportFd) {
 }
 
 std::string ReportMemory__Text(const report_memory& aMemory) {
-  std::string text =
-      std::string(kHeader) + "\n" + std::to_string(aMemory.last_id_) + "\n";
+  std::string text = std::string(kHeader) + "\n";
   for (const auto& [day, fingerprint] : aMemory.days_) {
     text += std::to_string(day) + " " + fingerprint + "\n";
   }

@@ -1,8 +1,7 @@
-// What the report remembers between runs, "report/.days": the greatest
-// catalog id of the events it had seen, and the fingerprint of each day it
-// wrote and of the options it was made with, so that the next run rewrites
-// only the days whose events changed, and only the sheets of the events
-// that are new or written anew since (a new catalog row has a greater id).
+// What the report remembers between runs, "report/.days": the fingerprint
+// of each day it wrote and of the options it was made with, so that the
+// next run rewrites only the days whose events changed. Without it, a run
+// writes every day and every sheet again.
 #ifndef ORVIM_ARCHIVE_REPORT_REPORT_MEMORY_H_
 #define ORVIM_ARCHIVE_REPORT_REPORT_MEMORY_H_
 
@@ -16,9 +15,8 @@ namespace Ostrel::Support::Orvim::Archive {
 extern const char kReportMemoryName[];
 
 struct report_memory {
-  // The greatest catalog id of an event that the last run saw; 0 when
-  // none.
-  int64_t last_id_ = 0;
+  // False when there was no file (or not one this program wrote).
+  bool found_ = false;
   // The fingerprints by day (its first second). The options' fingerprint
   // is part of each, so that other options change every day.
   std::map<int64_t, std::string> days_;

@@ -11,16 +11,22 @@
 #include "archive/report/day_page.h"
 #include "archive/report/event_sheet.h"
 #include "archive/report/index_page.h"
+#include "archive/report/report_failures.h"
 #include "archive/report/report_files.h"
 #include "archive/report/report_memory.h"
 #include "archive/report/report_time.h"
 #include "archive/report/violations_page.h"
+#include "archive/root_lock.h"
 #include "archive/state/archive_state.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
+
+// The lock that keeps one report at a time in the report's folder: two at
+// once would each remove what the other had just written.
+const char kReportLockName[] = ".lock";
 
 // What the options change on every page, as part of each day's
 // fingerprint.
@@ -65,18 +71,42 @@ void _T_forget_pages(const report_site& aSite,
   }
 }
 
+// The memory is written again after a day once the events written since
+// its last writing are at least 1/kCheckpointShare of the days it holds:
+// after every day in an archive of few days, and at a cost of a few bytes
+// per event written in one of many.
+constexpr size_t kCheckpointShare = 10;
+
+// Writes aMemory as the report's memory, whole.
+void _T_remember(const report_site& aSite, const report_memory& aMemory) {
+  const std::string text = ReportMemory__Text(aMemory);
+  aSite.file(report_folder::kTop, kReportMemoryName, text.data(), text.size());
+}
+
 // Writes the pages of the days of aDays that changed since the run that
 // left aBefore, or that have no page, with the sheets and thumbnails that
 // aEvents finds due; forgets the pages, sheets and thumbnails of what is
-// gone. Returns what the next run needs.
+// gone. Remembers the days written as it goes, so that a run stopped
+// half-way is resumed by the next, which writes neither those days nor
+// the sheets made (see report_events) again. Returns what the next run
+// needs.
 report_memory _T_write_days(const catalog_db& aDb,
                             const report_options& aOptions,
                             const std::vector<report_day>& aDays,
+                            const std::vector<report_failure>& aFailures,
                             const report_memory& aBefore,
                             report_events& aEvents, const report_site& aSite,
                             report_counts* aCounts) {
   report_memory after;
-  after.last_id_ = aBefore.last_id_;
+  after.found_ = true;
+  // The days as the last run left them, those written since updated; kept
+  // from the start, so that even a first run stopped half-way leaves one.
+  report_memory progress = aBefore;
+  if (!progress.found_) {
+    progress.found_ = true;
+    _T_remember(aSite, progress);
+  }
+  size_t since = 0;  // events written since the memory was
   // The days written, and those gone since: their events' files that no
   // day lists any more are forgotten.
   std::set<int64_t> rewritten;
@@ -85,12 +115,14 @@ report_memory _T_write_days(const catalog_db& aDb,
   std::set<std::string> listed;
   const std::string options = _T_options(aOptions);
   for (const report_day& day : aDays) {
-    const std::string fingerprint = options + "/" + day.fingerprint_;
+    const std::vector<report_failure> failures =
+        ReportFailures__OfDay(aFailures, day.day_);
+    const std::string fingerprint = options + "/" + day.fingerprint_ + "/" +
+                                    ReportFailures__Fingerprint(failures);
     const std::vector<std::string> names =
         DayPage__Names(day.day_, day.events_);
     pages.insert(names.begin(), names.end());
     after.days_[day.day_] = fingerprint;
-    after.last_id_ = std::max(after.last_id_, day.last_id_);
     const auto known = aBefore.days_.find(day.day_);
     if (known != aBefore.days_.end() && known->second == fingerprint &&
         aSite.has(report_folder::kDays, names[0])) {
@@ -98,10 +130,16 @@ report_memory _T_write_days(const catalog_db& aDb,
       continue;
     }
     rewritten.insert(day.day_);
-    DayPage__Write(aDb, aOptions, day.day_, day.events_, aEvents, aSite,
-                   &listed);
+    DayPage__Write(aDb, aOptions, day.day_, day.events_, failures, aEvents,
+                   aSite, &listed);
     ++aCounts->written_;
     aCounts->events_ += day.events_;
+    progress.days_[day.day_] = fingerprint;
+    since += static_cast<size_t>(day.events_);
+    if (since * kCheckpointShare >= progress.days_.size()) {
+      _T_remember(aSite, progress);
+      since = 0;
+    }
   }
   _T_forget_pages(aSite, pages);
   _T_forget(aSite, report_folder::kEvents, ".html", rewritten, listed);
@@ -111,21 +149,32 @@ report_memory _T_write_days(const catalog_db& aDb,
 
 }  // namespace
 
-bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
-                     const report_options& aOptions, int64_t aNow,
-                     report_counts* aCounts) {
+report_result ReportRun__Make(const std::string& aRootPath, int aRootFd,
+                              const report_options& aOptions, int64_t aNow,
+                              report_counts* aCounts) {
   catalog_db db;
   if (!db.open(aRootPath + "/" + kCatalogName, catalog_db::access::read)) {
-    return false;
+    return report_result::failed;
   }
   orvim::archive::ArchiveState state;
   bool found = false;
-  if (!ArchiveState__Read(aRootFd, aRootPath, &state, &found)) return false;
+  if (!ArchiveState__Read(aRootFd, aRootPath, &state, &found))
+    return report_result::failed;
   const report_station station = ReportCatalog__Station(db);
   report_site site;
   if (!site.open(aRootPath, station.found_ ? station.name_ : "Archive",
                  ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"))) {
-    return false;
+    return report_result::failed;
+  }
+  root_lock lock;
+  switch (
+      lock.take(site.fd(), aRootPath + "/" + kReportDirName, kReportLockName)) {
+    case root_lock::result::held:
+      break;
+    case root_lock::result::busy:
+      return report_result::busy;
+    case root_lock::result::failed:
+      return report_result::failed;
   }
   for (size_t i = 0; i < kReportAssetCount; ++i) {
     const std::string text = kReportAssets[i].text_;
@@ -138,15 +187,16 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
   const report_memory before = ReportMemory__Read(site.fd());
   report_events events(aRootFd, site,
                        ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"),
-                       before.last_id_);
-  const report_memory after =
-      _T_write_days(db, aOptions, days, before, events, site, aCounts);
+                       before.found_);
+  const std::vector<report_failure> failures =
+      ReportFailures__List(state, aOptions.from_, aOptions.to_);
+  const report_memory after = _T_write_days(db, aOptions, days, failures,
+                                            before, events, site, aCounts);
   aCounts->days_ = static_cast<int64_t>(days.size());
   aCounts->violations_ = ViolationsPage__Write(db, aOptions, events, site);
-  IndexPage__Write({db, aOptions, days, state, aCounts->violations_}, site);
-  const std::string memory = ReportMemory__Text(after);
-  site.file(report_folder::kTop, kReportMemoryName, memory.data(),
-            memory.size());
+  IndexPage__Write(
+      {db, aOptions, days, state, failures, aNow, aCounts->violations_}, site);
+  _T_remember(site, after);
   aCounts->sheets_ = events.sheets();
   aCounts->changed_ = events.changed();
   aCounts->thumbnails_ = events.thumbnails();
@@ -157,7 +207,7 @@ bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
             static_cast<long long>(aCounts->days_),
             static_cast<long long>(aCounts->written_),
             static_cast<unsigned long long>(aCounts->thumbnails_));
-  return true;
+  return report_result::made;
 }
 
 std::string ReportRun__Summary(const std::string& aRootPath,

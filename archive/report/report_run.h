@@ -24,13 +24,18 @@ struct report_counts {
   uint64_t changed_ = 0;       // files that no longer match, on those sheets
 };
 
+// How a report run ended: made; busy, another report holding report/.lock
+// ("fail: flock <path> (busy)" logged), nothing written; failed, the
+// catalog or the state could not be read (logged).
+enum class report_result { made, busy, failed };
+
 // Makes the report of the root aRootPath, open as aRootFd, with aOptions,
-// at aNow, into *aCounts. Returns false after logging when the catalog or
-// the state cannot be read; throws file_error (logged) when a file of the
-// report cannot be written, internal_error when SQLite fails.
-bool ReportRun__Make(const std::string& aRootPath, int aRootFd,
-                     const report_options& aOptions, int64_t aNow,
-                     report_counts* aCounts);
+// at aNow, into *aCounts, holding report/.lock: one report at a time.
+// Throws file_error (logged) when a file of the report cannot be written,
+// internal_error when SQLite fails.
+report_result ReportRun__Make(const std::string& aRootPath, int aRootFd,
+                              const report_options& aOptions, int64_t aNow,
+                              report_counts* aCounts);
 
 // The lines that a run prints: its counts, taking aSeconds, and the path
 // of the index under the root aRootPath.

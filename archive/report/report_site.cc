@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -18,6 +20,15 @@ const char kReportDirName[] = "report";
 namespace {
 
 using kainjow::mustache::data;
+
+// How far into a page its stamp is looked for: the layout puts it before
+// anything of the station.
+constexpr size_t kStampHead = 512;
+
+// The stamp aStamp as the layout writes it (pages/layout.mustache).
+std::string _T_stamp_mark(const std::string& aStamp) {
+  return "<meta name=\"orvim-made-from\" content=\"" + aStamp + "\">";
+}
 
 // The folders' names under the report's top, in report_folder's order.
 const char* const kFolders[] = {"", "days", "events", "thumbs", "assets"};
@@ -49,7 +60,7 @@ const Wim::whole_file_dir& report_site::dir(report_folder aFolder) const {
 
 void report_site::page(report_folder aFolder, const std::string& aName,
                        const std::string& aTitle, const std::string& aTemplate,
-                       data aView) const {
+                       data aView, const std::string& aStamp) const {
   const std::string base = aFolder == report_folder::kTop ? "" : "../";
   aView.set("base", base);
   data layout;
@@ -59,6 +70,7 @@ void report_site::page(report_folder aFolder, const std::string& aName,
              aTitle == station_ ? aTitle : aTitle + " · " + station_);
   layout.set("station", station_);
   layout.set("made_at", madeAt_);
+  if (!aStamp.empty()) layout.set("stamp", aStamp);
   layout.set("body", ReportRender__Text(aTemplate, aView));
   const std::string html = ReportRender__Text("layout.mustache", layout);
   file(aFolder, aName, html.data(), html.size());
@@ -67,6 +79,26 @@ void report_site::page(report_folder aFolder, const std::string& aName,
 void report_site::file(report_folder aFolder, const std::string& aName,
                        const void* aData, size_t aSize) const {
   dir(aFolder).write(aName, aData, aSize);
+}
+
+bool report_site::stamped(report_folder aFolder, const std::string& aName,
+                          const std::string& aStamp) const {
+  const bool plain =
+      !aStamp.empty() && std::all_of(aStamp.begin(), aStamp.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::strchr(":.+-", c) != nullptr;
+      });
+  if (!plain || !has(aFolder, aName)) return false;
+  const std::string mark = _T_stamp_mark(aStamp);
+  const int fd = openat(dir(aFolder).fd(), aName.c_str(),
+                        O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  // The stamp is among the first lines of the layout.
+  char head[kStampHead];
+  const ssize_t size = pread(fd, head, sizeof(head), 0);
+  close(fd);
+  return size > 0 && std::string(head, static_cast<size_t>(size)).find(mark) !=
+                         std::string::npos;
 }
 
 bool report_site::has(report_folder aFolder, const std::string& aName) const {

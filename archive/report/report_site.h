@@ -37,11 +37,19 @@ class report_site {
 
   // Renders the template aTemplate with aView inside the layout, titled
   // aTitle, and publishes it as aName in aFolder. The view's texts are
-  // HTML-escaped; "base" is set to the way back to the report's top.
-  // Throws file_error (logged) when it cannot be written.
+  // HTML-escaped; "base" is set to the way back to the report's top. A
+  // page stamped with aStamp (when not empty) carries it at its head, for
+  // stamped(). Throws file_error (logged) when it cannot be written.
   void page(report_folder aFolder, const std::string& aName,
             const std::string& aTitle, const std::string& aTemplate,
-            kainjow::mustache::data aView) const;
+            kainjow::mustache::data aView,
+            const std::string& aStamp = "") const;
+
+  // True when aFolder holds a page aName stamped with aStamp, which is not
+  // empty and holds only letters, digits and ":.+-" (such as a time in
+  // RFC 3339). Reads the page's head only.
+  bool stamped(report_folder aFolder, const std::string& aName,
+               const std::string& aStamp) const;
 
   // Publishes the aSize bytes at aData as aName in aFolder. Throws
   // file_error (logged) when it cannot.

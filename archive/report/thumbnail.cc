@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "archive/report/jpeg_segments.h"
+
 namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
@@ -81,6 +83,33 @@ bool _T_header(tjhandle aDecompressor, const unsigned char* aData, size_t aSize,
   return true;
 }
 
+// False with *aProblem when the picture aData (aSize bytes), aWidth x
+// aHeight, would cost more to decode than a thumbnail may: too many scans
+// or segments, or too many pixels for a progressive one. Reads its markers
+// only.
+bool _T_bounded(const unsigned char* aData, size_t aSize, int aWidth,
+                int aHeight, std::string* aProblem) {
+  const jpeg_segments found = JpegSegments__Count(
+      aData, aSize, kThumbnailMaxScans, kThumbnailMaxSegments);
+  if (found.scans_ > kThumbnailMaxScans) {
+    *aProblem =
+        "too many scans: more than " + std::to_string(kThumbnailMaxScans);
+    return false;
+  }
+  if (found.segments_ > kThumbnailMaxSegments) {
+    *aProblem =
+        "too many segments: more than " + std::to_string(kThumbnailMaxSegments);
+    return false;
+  }
+  if (found.progressive_ && static_cast<long long>(aWidth) * aHeight >
+                                kThumbnailMaxProgressivePixels) {
+    *aProblem = "too large: " + std::to_string(aWidth) + "x" +
+                std::to_string(aHeight) + ", progressive";
+    return false;
+  }
+  return true;
+}
+
 // Decodes the JPEG picture aData (aSize bytes, not 0) into *aPicture at the
 // scale _T_scale chooses for aMaxWidth; false with *aProblem when it cannot.
 bool _T_decode(const unsigned char* aData, size_t aSize, int aMaxWidth,
@@ -92,7 +121,8 @@ bool _T_decode(const unsigned char* aData, size_t aSize, int aMaxWidth,
   }
   int width = 0;
   int height = 0;
-  if (!_T_header(decompressor.get(), aData, aSize, &width, &height, aProblem)) {
+  if (!_T_header(decompressor.get(), aData, aSize, &width, &height, aProblem) ||
+      !_T_bounded(aData, aSize, width, height, aProblem)) {
     return false;
   }
   const tjscalingfactor scale = _T_scale(width, aMaxWidth);

@@ -16,6 +16,18 @@ namespace Ostrel::Support::Orvim::Archive {
 // needs its coefficients in full, about 2 bytes a pixel and component.
 const long long kThumbnailMaxPixels = 100'000'000;
 
+// The largest progressive picture Thumbnail__Make decodes, in pixels: its
+// coefficients are held whole (up to 6 bytes a pixel) and each of its scans
+// passes over them.
+const long long kThumbnailMaxProgressivePixels = 25'000'000;
+
+// The most scans, and segments that the decoder acts on (frames, tables,
+// scans), of a picture that Thumbnail__Make decodes: counted from its
+// markers before decoding, so that a picture of thousands of scans costs
+// no more than reading it once.
+const int kThumbnailMaxScans = 100;
+const int kThumbnailMaxSegments = 1000;
+
 // Makes a thumbnail of the JPEG picture in aData (aSize bytes) at most
 // aMaxWidth pixels wide, with the picture's aspect ratio (its height
 // rounded, at least 1); a picture not wider than aMaxWidth keeps its size,
@@ -30,7 +42,11 @@ const long long kThumbnailMaxPixels = 100'000'000;
 //   "empty"                  aSize is 0;
 //   "no decoder (<why>)"     libjpeg-turbo could not start (no memory);
 //   "not a JPEG (<why>)"     no JPEG header could be read;
-//   "too large: <w>x<h>"     the header claims more than kThumbnailMaxPixels;
+//   "too large: <w>x<h>"     the header claims more than kThumbnailMaxPixels,
+//                            or, "progressive" following, more than
+//                            kThumbnailMaxProgressivePixels;
+//   "too many scans: more than <n>"     more than kThumbnailMaxScans;
+//   "too many segments: more than <n>"  more than kThumbnailMaxSegments;
 //   "damaged (<why>)"        the picture does not decode without a warning
 //                            (truncated or corrupt data, an unsupported kind);
 //   "encoding failed (<why>)".

@@ -3,14 +3,21 @@
 // page whole and escaped, thumbnails and placeholders, sheets that tell a
 // changed file, only changed days written again, and what a prune or a
 // window leaves. The pages in a real browser are tested apart.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <ctime>
+#include <filesystem>
 #include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "archive/state/archive_state.h"
 #include "tests/archive/archive_fixture.h"
 
 namespace orvim_test {
@@ -69,6 +76,27 @@ ino_t Inode(const std::string& aPath) {
   struct stat info;
   EXPECT_EQ(lstat(aPath.c_str(), &info), 0) << aPath;
   return info.st_ino;
+}
+
+// Runs aSql on the catalog of the root aRoot, as a hand could.
+void Sql(const std::string& aRoot, const std::string& aSql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((aRoot + "/catalog.sqlite").c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, aSql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error != nullptr ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// How many messages of the log begin with aStart.
+int Logged(const std::vector<std::string>& aMessages,
+           const std::string& aStart) {
+  int count = 0;
+  for (const std::string& message : aMessages) {
+    if (message.rfind(aStart, 0) == 0) ++count;
+  }
+  return count;
 }
 
 class ReportTest : public ArchiveTest {
@@ -312,6 +340,364 @@ TEST_F(ReportTest, ASyncWithReportBringsItUpToDate) {
   EXPECT_NE(sync.out.find("\nindex: " + root_ + "/report/index.html\n"),
             std::string::npos);
   EXPECT_TRUE(Exists(report_ + "/days/2025-12-14.html"));
+}
+
+// A catalog row whose dir is no event directory's name names no file of
+// the report: it is left out, logged, and nothing is written outside
+// report/. A picture named with a path is taken for none.
+TEST_F(ReportTest, ARowWithAHostileDirNamesNoFile) {
+  SyncDays(0, 1);
+  const std::string hostile = "../../../escape/pwn";
+  Sql(root_, "UPDATE events SET dir = '" + hostile + "' WHERE dir = '" +
+                 Dir(kDay0 + 3600, 1) +
+                 "'; UPDATE images SET file = "
+                 "'../" +
+                 Dir(kDay0 + 3600, 1) +
+                 "/id_1-0_type_0.jpeg' "
+                 "WHERE event = (SELECT id FROM events WHERE dir = '" +
+                 Dir(kDay0 + 7200, 2) + "');");
+  const tree_t before = ReadTree(root_);
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:2 events:7 sheets:6 violations:1 thumbnails:4 "
+      "placeholders:2 changed:0");
+  tree_t after = ReadTree(root_);
+  for (auto it = after.begin(); it != after.end();) {
+    it = it->first.rfind("report/", 0) == 0 ? after.erase(it) : std::next(it);
+  }
+  EXPECT_EQ(after, before);
+  EXPECT_FALSE(Exists(root_ + "/../escape"));
+  EXPECT_FALSE(Exists(report_ + "/escape"));
+  EXPECT_EQ(ListDirectory(report_ + "/events").size(), 6u);
+  EXPECT_EQ(Page("days/2025-12-14.html").find("escape"), std::string::npos);
+  const std::vector<std::string> messages = Messages(Log());
+  EXPECT_EQ(Logged(messages, "fail: event <" + hostile +
+                                 "> (not an event directory's name"),
+            1);
+  // Once for its day, once for the violations.
+  EXPECT_EQ(Logged(messages, "fail: picture <" + Dir(kDay0 + 7200, 2) + "/../"),
+            2);
+}
+
+// The date of the day that begins at aSeconds, "2025-12-14".
+std::string ReportTime(int64_t aSeconds) {
+  const time_t seconds = static_cast<time_t>(aSeconds);
+  struct tm parts;
+  gmtime_r(&seconds, &parts);
+  char date[16];
+  strftime(date, sizeof(date), "%Y-%m-%d", &parts);
+  return date;
+}
+
+// How many times aText holds aPart.
+size_t Occurrences(const std::string& aText, const std::string& aPart) {
+  size_t count = 0;
+  for (size_t at = aText.find(aPart); at != std::string::npos;
+       at = aText.find(aPart, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The lists that grow with the archive go on over pages of 1,000 rows: the
+// violations (1,001 of them), and the spans and days of the index (a state
+// with 1,000 more spans of a second, a day apart). When they shrink, their
+// pages that are no more are removed.
+TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
+  orvim::sim::Scenario scenario;
+  for (int i = 0; i < 1001; ++i) {
+    AddEvent(scenario, static_cast<uint64_t>(i + 1), kDay0 + 10 * i, "PI-PL-W1")
+        ->mutable_event()
+        ->add_violations("overweight");
+  }
+  Serve(scenario);
+  SyncDays(0, 0);
+  const orvim::archive::ArchiveState synced = ReadState(root_);
+  orvim::archive::ArchiveState crafted = synced;
+  for (int i = 1; i <= 1000; ++i) {
+    orvim::archive::Span* span = crafted.add_coverage();
+    span->set_first(kDay0 + i * kDay + 1);
+    span->set_last(kDay0 + i * kDay + 1);
+  }
+  Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, crafted);
+  EXPECT_EQ(Report(),
+            "report: days:1 written:1 events:1001 sheets:1001 "
+            "violations:1001 thumbnails:0 placeholders:1001 changed:0");
+  const std::string first = Page("violations.html");
+  const std::string second = Page("violations-2.html");
+  EXPECT_EQ(Occurrences(first, "<tr data-dir="), 1000u);
+  EXPECT_EQ(Occurrences(second, "<tr data-dir="), 1u);
+  // The oldest, last of all, alone on the second page.
+  EXPECT_NE(second.find("data-dir=\"" + Dir(kDay0, 1) + "\""),
+            std::string::npos);
+  EXPECT_NE(first.find("Page 1 of 2: <span aria-current=\"page\">1</span>"),
+            std::string::npos);
+  EXPECT_NE(first.find("<a href=\"violations-2.html\">2</a>"),
+            std::string::npos);
+  EXPECT_NE(second.find("<a href=\"violations.html\">1</a>"),
+            std::string::npos);
+  // 1,001 spans (the synced day's and 1,000 more), with their holes 2,001
+  // rows: three pages; 1,001 days: two.
+  const std::string index[] = {Page("index.html"), Page("index-2.html"),
+                               Page("index-3.html")};
+  EXPECT_EQ(Occurrences(index[0], "<tr class=\"cov-"), 2000u);
+  EXPECT_EQ(Occurrences(index[1], "<tr class=\"cov-"), 1000u + 1u);
+  EXPECT_EQ(Occurrences(index[2], "<tr class=\"cov-"), 1u);
+  EXPECT_NE(index[0].find("id=\"station-heading\""), std::string::npos);
+  EXPECT_EQ(index[1].find("id=\"station-heading\""), std::string::npos);
+  EXPECT_NE(index[2].find("<a href=\"index-2.html\">2</a>"), std::string::npos);
+  EXPECT_FALSE(Exists(report_ + "/index-4.html"));
+
+  Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, synced);
+  Sql(root_,
+      "DELETE FROM events WHERE seconds < " + std::to_string(kDay0 + 10));
+  Report();
+  EXPECT_TRUE(Exists(report_ + "/violations.html"));
+  EXPECT_FALSE(Exists(report_ + "/violations-2.html"));
+  EXPECT_FALSE(Exists(report_ + "/index-2.html"));
+  EXPECT_FALSE(Exists(report_ + "/index-3.html"));
+  EXPECT_EQ(Occurrences(Page("violations.html"), "<tr data-dir="), 1000u);
+}
+
+// A catalog made again numbers its rows anew, lower than before: the
+// sheets are told by their events' completion times, not by the rows' ids.
+// The rebuilt catalog's sheets are kept; the events written anew after it
+// get new sheets.
+TEST_F(ReportTest, ASheetOutlivesACatalogMadeAgainButNotAnEventWrittenAnew) {
+  SyncDays(0, 1);
+  const std::vector<std::string> refreshDay0 = {
+      "sync", std::to_string(kDay0), std::to_string(kDay0 + kDay - 1),
+      "refresh=1"};
+  ASSERT_EQ(Run(refreshDay0).status, 0);
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:2 events:7 sheets:7 violations:1 thumbnails:6 "
+      "placeholders:1 changed:0");
+  const std::string sheet =
+      report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
+  const ino_t sheetInode = Inode(sheet);
+  ASSERT_EQ(Run({"catalog"}).status, 0);
+  // The days whose rows were numbered anew are written again (which ones
+  // depends on the order the catalog was made in), without a sheet.
+  const std::string rebuilt = Report();
+  EXPECT_NE(rebuilt.find(" sheets:0 violations:1 thumbnails:0 placeholders:0 "
+                         "changed:0"),
+            std::string::npos)
+      << rebuilt;
+  EXPECT_EQ(Inode(sheet), sheetInode);
+  ASSERT_EQ(Run(refreshDay0).status, 0);
+  EXPECT_EQ(
+      Report(),
+      "report: days:2 written:1 events:5 sheets:5 violations:1 thumbnails:0 "
+      "placeholders:1 changed:0");
+  EXPECT_NE(Inode(sheet), sheetInode);
+}
+
+// How many days report/.days at aReport remembers.
+size_t RememberedDays(const std::string& aReport) {
+  const std::vector<std::string> lines =
+      SplitLines(ReadFile(aReport + "/.days"));
+  return lines.empty() ? 0 : lines.size() - 1;
+}
+
+// A report that stops half-way (here: a day's page cannot be written, a
+// folder in its place) is resumed by the next: the days it finished and the
+// sheets it made are not made again.
+TEST_F(ReportTest, AReportStoppedHalfWayIsResumed) {
+  SyncDays(0, 2);
+  ASSERT_TRUE(
+      std::filesystem::create_directories(report_ + "/days/2025-12-15.html"));
+  const process_result stopped = Run({"report"});
+  EXPECT_EQ(stopped.status, 70);
+  // The first day done; the second's sheets made, not its page.
+  EXPECT_EQ(RememberedDays(report_), 1u);
+  EXPECT_EQ(ListDirectory(report_ + "/events").size(), 5u + 2u);
+  const ino_t sheet =
+      Inode(report_ + "/events/" + Dir(kDay0 + kDay + 3600, 10) + ".html");
+  std::filesystem::remove(report_ + "/days/2025-12-15.html");
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:2 events:3 sheets:1 violations:1 thumbnails:1 "
+      "placeholders:0 changed:0");
+  EXPECT_EQ(
+      Inode(report_ + "/events/" + Dir(kDay0 + kDay + 3600, 10) + ".html"),
+      sheet);
+  EXPECT_EQ(RememberedDays(report_), 3u);
+}
+
+// A report killed at any moment leaves what it finished for the next: the
+// days that its memory holds are not written again, nor any sheet or
+// thumbnail it made (each is written whole, a sheet stamped).
+TEST_F(ReportTest, AReportKilledIsResumedWhereItStopped) {
+  SyncDays(0, 2);
+  const std::string moments[] = {
+      report_ + "/.days",
+      report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html",
+      report_ + "/days/2025-12-14.html",
+      report_ + "/days/2025-12-15.html",
+  };
+  for (const std::string& moment : moments) {
+    SCOPED_TRACE(moment);
+    std::filesystem::remove_all(report_);
+    // The report, killed once aMoment exists (or not, when it ends first).
+    const process_result killed = RunWrapped(
+        {"/bin/sh", "-c",
+         "\"$0\" \"$@\" >/dev/null & p=$!; "
+         "while kill -0 $p 2>/dev/null && [ ! -e \"$MOMENT\" ]; do :; done; "
+         "kill -9 $p 2>/dev/null; wait $p; exit 0"},
+        {"report"}, {{"MOMENT", moment}});
+    ASSERT_EQ(killed.status, 0);
+    const size_t days = RememberedDays(report_);
+    // The sheet of the event whose overview is no picture: made again, it
+    // counts a placeholder.
+    const std::string undecodable =
+        report_ + "/events/" + Dir(kDay0 + 18000, 5) + ".html";
+    const size_t sheets = ListDirectory(report_ + "/events").size();
+    const size_t thumbs = ListDirectory(report_ + "/thumbs").size();
+    EXPECT_EQ(Report(),
+              "report: days:3 written:" + std::to_string(3 - days) +
+                  " events:" +
+                  std::to_string(days == 0   ? 8
+                                 : days == 1 ? 3
+                                 : days == 2 ? 1
+                                             : 0) +
+                  " sheets:" + std::to_string(8 - sheets) +
+                  " violations:1 thumbnails:" + std::to_string(7 - thumbs) +
+                  " placeholders:" + (Exists(undecodable) ? "0" : "1") +
+                  " changed:0");
+  }
+}
+
+// The events that failed, as state.json keeps them: each on its day's page
+// and in the station page's list, with why and since when, escaped; an
+// acknowledged one as missing at the station. A day that a prune went into
+// says so, and today is in progress.
+TEST_F(ReportTest, ShowsWhatIsNotArchivedAndWhatWasPruned) {
+  SyncDays(0, 2);
+  Report();
+  orvim::archive::ArchiveState state = ReadState(root_);
+  orvim::archive::FailedEvent* failed = state.add_failures();
+  failed->set_dir(Dir(kDay0 + 20000, 6));
+  failed->set_event_id(6);
+  failed->set_first_failed(kDay0 + 30000);
+  failed->set_last_failed(kDay0 + 40000);
+  failed->set_tries(3);
+  failed->set_reason("<script>alert(3)</script> timeout");
+  orvim::archive::FailedEvent* missing = state.add_failures();
+  missing->set_dir(Dir(kDay0 + kDay + 20000, 12));
+  missing->set_event_id(12);
+  missing->set_first_failed(kDay0 + kDay + 30000);
+  missing->set_last_failed(kDay0 + kDay + 30000);
+  missing->set_tries(1);
+  missing->set_reason("not found");
+  missing->set_acknowledged_at(kDay0 + 2 * kDay + 60);
+  missing->set_acknowledgement("lost <b>by</b> camera");
+  orvim::archive::FailedEvent* odd = state.add_failures();
+  odd->set_dir("../../x");
+  odd->set_reason("odd");
+  state.set_pruned_through(kDay0 + 3599);
+  const int64_t today = time(nullptr) / kDay * kDay;
+  orvim::archive::Span* span = state.add_coverage();
+  span->set_first(today);
+  span->set_last(today + 1);
+  Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, state);
+
+  // The days with failures are written again; their events keep their
+  // sheets.
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:2 events:7 sheets:0 violations:1 thumbnails:0 "
+      "placeholders:0 changed:0");
+  const std::string day0 = Page("days/2025-12-14.html");
+  EXPECT_NE(day0.find("<tr class=\"not-archived failed\" data-dir=\"" +
+                      Dir(kDay0 + 20000, 6) +
+                      "\"><td>05:33:20</td><td class=\"num\">6</td><td>not "
+                      "archived: &lt;script&gt;alert(3)&lt;/script&gt; "
+                      "timeout</td><td>2025-12-14 08:20:00</td><td>2025-12-14 "
+                      "11:06:40</td><td class=\"num\">3</td></tr>"),
+            std::string::npos)
+      << day0;
+  EXPECT_EQ(day0.find(Dir(kDay0 + kDay + 20000, 12)), std::string::npos);
+  const std::string acknowledged =
+      "<td>missing at the station (acknowledged on 2025-12-16: lost "
+      "&lt;b&gt;by&lt;/b&gt; camera)</td>";
+  EXPECT_NE(Page("days/2025-12-15.html").find(acknowledged), std::string::npos);
+  const std::string index = Page("index.html");
+  EXPECT_NE(index.find(acknowledged), std::string::npos);
+  EXPECT_NE(index.find("<td>2025-12-14 05:33:20</td><td class=\"num\">6</td>"),
+            std::string::npos);
+  EXPECT_NE(index.find("data-dir=\"../../x\"><td>-</td>"), std::string::npos);
+  EXPECT_EQ(index.find("<script>alert(3)"), std::string::npos);
+  EXPECT_NE(index.find(">2025-12-14</a></td><td class=\"num\">5</td><td>pruned "
+                       "up to 00:59:59, then archived</td>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<tr class=\"cov-progress\"><td>" + ReportTime(today) +
+                       "</td><td class=\"num\">0</td><td>in "
+                       "progress</td>"),
+            std::string::npos);
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:0 events:0 sheets:0 violations:1 thumbnails:0 "
+      "placeholders:0 changed:0");
+}
+
+// An event with the greatest speed and weight that a station can send is
+// counted in the last band of its charts, and the report is made.
+TEST_F(ReportTest, AnOutlyingSpeedAndWeightAreCounted) {
+  orvim::sim::Scenario scenario = ReportScenario();
+  orvim::sim::Event* outlier =
+      AddPictured(scenario, 6, kDay0 + 20000, "6OUT001");
+  outlier->mutable_event()->set_speed(4294967295u);
+  outlier->mutable_event()->set_gvw(4294967295u);
+  Serve(scenario);
+  SyncDays(0, 0);
+  EXPECT_EQ(
+      Report(),
+      "report: days:1 written:1 events:6 sheets:6 violations:1 thumbnails:5 "
+      "placeholders:1 changed:0");
+  const std::string day0 = Page("days/2025-12-14.html");
+  // Speeds from 80 km/h: 60 bands, the last from 670.
+  EXPECT_NE(day0.find("<tr data-from=\"670\" data-count=\"1\"><td>670</td>"
+                      "<td>and more</td><td>1</td></tr>"),
+            std::string::npos);
+  // Weights from 1,000 kg: the last band from 118,000.
+  EXPECT_NE(
+      day0.find("<tr data-from=\"118000\" data-count=\"1\"><td>118000</td>"
+                "<td>and more</td><td>1</td></tr>"),
+      std::string::npos);
+}
+
+// One report at a time: while another holds report/.lock, a report writes
+// nothing (not even index.html, written by every run) and says it is busy;
+// a sync's report step then leaves the run's status as it was. Then it
+// runs.
+TEST_F(ReportTest, OneReportAtATime) {
+  SyncDays(0, 0);
+  Report();
+  const int other =
+      open((report_ + "/.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  const ino_t index = Inode(report_ + "/index.html");
+  const tree_t before = ReadTree(report_);
+  const process_result refused = Run({"report"});
+  EXPECT_EQ(refused.status, 75);
+  EXPECT_EQ(refused.out, "busy: " + report_ + "\n");
+  EXPECT_EQ(ReadTree(report_), before);
+  EXPECT_EQ(Inode(report_ + "/index.html"), index);
+  EXPECT_EQ(
+      Logged(Messages(Log()), "fail: flock <" + report_ + "/.lock> (busy)"), 1);
+  const process_result synced = Run(
+      {"sync", std::to_string(kDay0), std::to_string(kDay0 + 1), "report=1"});
+  EXPECT_EQ(synced.status, 0) << synced.out;
+  EXPECT_EQ(SplitLines(synced.out).back(), "busy: " + report_);
+  EXPECT_TRUE(ReadState(root_).last_run().ok());
+  EXPECT_EQ(ReadTree(report_), before);
+  close(other);
+  EXPECT_EQ(Report(),
+            "report: days:1 written:0 events:0 sheets:0 violations:1 "
+            "thumbnails:0 placeholders:0 changed:0");
+  EXPECT_NE(Inode(report_ + "/index.html"), index);
 }
 
 TEST_F(ReportTest, RefusesBadRequestsAndRootsWithoutACatalog) {

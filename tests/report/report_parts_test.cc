@@ -13,9 +13,11 @@
 #include "archive/catalog/catalog_rows.h"
 #include "archive/report/bar_chart.h"
 #include "archive/report/chart_block.h"
+#include "archive/report/day_state.h"
 #include "archive/report/report_charts.h"
 #include "archive/report/report_memory.h"
 #include "archive/report/report_options.h"
+#include "archive/report/report_pages.h"
 #include "archive/report/report_url.h"
 #include "tests/support/temp_dir.h"
 
@@ -240,12 +242,140 @@ TEST(ReportCharts, ByLaneTheFiguresOfTheEventsOfEachHourAndDay) {
   }
 }
 
-TEST(ReportMemory, WritesTheLastIdThenADayALine) {
+// An outlier is data: the bands stop at kChartMaxBands, the last holding
+// every greater value, however far the greatest is.
+TEST(ReportCharts, BandsStopAtTheirBound) {
+  const int64_t kMost = 4294967295;
+  const struct {
+    const char* what;
+    bool speeds;  // else weights
+    std::vector<figure_count> counts;
+    size_t bands;
+    std::vector<std::string> last;  // the last band's figures
+  } cases[] = {
+      {"a speed of 4294967295",
+       true,
+       {{80, "", 3}, {kMost, "", 1}},
+       60,
+       {"670", "and more", "1"}},
+      {"a weight of 4294967295",
+       false,
+       {{12000, "", 5}, {kMost, "", 2}},
+       60,
+       {"130000", "and more", "2"}},
+      {"the greatest just in the last band",
+       true,
+       {{0, "", 1}, {599, "", 1}},
+       60,
+       {"590", "599", "1"}},
+      {"the greatest just past it",
+       true,
+       {{0, "", 1}, {600, "", 1}, {kMost, "", 1}},
+       60,
+       {"590", "and more", "2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const chart_block block = c.speeds ? ReportCharts__Speeds(c.counts)
+                                       : ReportCharts__Weights(c.counts);
+    ASSERT_EQ(block.rows_.size(), c.bands);
+    ASSERT_EQ(block.drawing_.categories_.size(), c.bands);
+    EXPECT_EQ(block.rows_.back().cells_, c.last);
+    int64_t total = 0;
+    int64_t counted = 0;
+    for (const figure_count& count : c.counts) total += count.count_;
+    for (const int64_t value : block.drawing_.series_[0].values_) {
+      counted += value;
+    }
+    EXPECT_EQ(counted, total);
+    if (c.speeds) {
+      ASSERT_TRUE(block.drawing_.mark_);
+      EXPECT_LE(*block.drawing_.mark_, static_cast<double>(c.bands));
+    }
+  }
+}
+
+// A list's pages: kPageRows rows each, the first page even for none, and
+// only names of the list's own form taken for its pages.
+TEST(ReportPages, CountsNamesAndKnowsItsOwnPages) {
+  const struct {
+    int64_t rows, pages;
+  } counts[] = {{0, 1},
+                {1, 1},
+                {kPageRows - 1, 1},
+                {kPageRows, 1},
+                {kPageRows + 1, 2},
+                {2 * kPageRows, 2},
+                {2 * kPageRows + 1, 3}};
+  for (const auto& c : counts) {
+    EXPECT_EQ(ReportPages__Count(c.rows), c.pages) << c.rows;
+  }
+  EXPECT_EQ(ReportPages__Names("violations", 3),
+            (std::vector<std::string>{"violations.html", "violations-2.html",
+                                      "violations-3.html"}));
+  const struct {
+    const char* name;
+    bool page;
+  } names[] = {
+      {"index.html", true},        {"index-2.html", true},
+      {"index-10.html", true},     {"index-1.html", false},
+      {"index-02.html", false},    {"index-.html", false},
+      {"index-2x.html", false},    {"index-2.htm", false},
+      {"indexes.html", false},     {"violations.html", false},
+      {"index-2.html.tmp", false},
+  };
+  for (const auto& c : names) {
+    EXPECT_EQ(ReportPages__IsPage("index", c.name), c.page) << c.name;
+  }
+}
+
+// What the station page says of a day, from its events, its coverage, a
+// prune and the day in progress.
+TEST(DayState, TellsEachKindOfDay) {
+  const int64_t kDay = 1765670400;  // 2025-12-14
+  const int64_t kWhole = 86400;
+  const int64_t kToday = kDay + 10 * kWhole;
+  const std::optional<int64_t> kNoPrune;
+  const struct {
+    int64_t day, events, covered;
+    std::optional<int64_t> pruned;
+    const char* state;
+    const char* shown;
+  } cases[] = {
+      {kDay, 5, kWhole, kNoPrune, "full", "archived"},
+      {kDay, 0, kWhole, kNoPrune, "quiet", "archived, no traffic"},
+      {kDay, 5, 100, kNoPrune, "part", "partly archived"},
+      {kDay, 0, 0, kNoPrune, "none", "never archived"},
+      {kDay, 3, 0, kNoPrune, "none", "events kept, not covered"},
+      {kToday, 3, 100, kNoPrune, "progress", "in progress"},
+      {kToday, 0, 0, kNoPrune, "progress", "in progress"},
+      {kToday, 9, kWhole, kNoPrune, "full", "archived"},
+      {kDay, 0, 0, kDay + kWhole - 1, "pruned", "pruned"},
+      {kDay, 0, 0, kDay + 5 * kWhole, "pruned", "pruned"},
+      {kDay, 2, kWhole - 3600, kDay + 3599, "pruned",
+       "pruned up to 00:59:59, then archived"},
+      {kDay, 2, 60, kDay + 3599, "pruned",
+       "pruned up to 00:59:59, then partly archived"},
+      {kDay, 0, 0, kDay, "pruned",
+       "pruned up to 00:00:00, then never archived"},
+      {kToday, 1, 60, kToday + 3599, "pruned",
+       "pruned up to 00:59:59, then in progress"},
+      {kDay, 5, kWhole, kDay - 1, "full", "archived"},
+  };
+  for (const auto& c : cases) {
+    const day_state state =
+        DayState__Of(c.day, c.events, c.covered, c.pruned, kToday);
+    EXPECT_EQ(state.state_, c.state) << c.shown;
+    EXPECT_EQ(state.shown_, c.shown);
+  }
+}
+
+TEST(ReportMemory, WritesADayALine) {
   report_memory memory;
-  memory.last_id_ = 42;
   memory.days_ = {{1765670400, "a/b:1:2"}, {1765756800, "c/d:3:4"}};
-  EXPECT_EQ(ReportMemory__Text(memory),
-            "orvim-archive report days 2\n42\n1765670400 a/b:1:2\n"
+  const std::string text = ReportMemory__Text(memory);
+  EXPECT_EQ(text,
+            "orvim-archive report days 3\n1765670400 a/b:1:2\n"
             "1765756800 c/d:3:4\n");
 }
 

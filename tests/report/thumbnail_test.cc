@@ -6,12 +6,17 @@
 #include <turbojpeg.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "archive/report/jpeg_segments.h"
 #include "tools/station-sim/event_picture.h"
+
+// libjpeg's interface needs <cstdio> before it.
+#include <jpeglib.h>
 
 namespace Ostrel::Support::Orvim::Archive {
 namespace {
@@ -60,6 +65,65 @@ std::string _T_jpeg(const pixels& aPicture) {
   const buffer_t owned(jpeg, &tjFree);
   EXPECT_EQ(failed, 0) << tjGetErrorStr2(compressor.get());
   return failed == 0 ? std::string(reinterpret_cast<char*>(jpeg), size) : "";
+}
+
+// A grey progressive JPEG of aWidth x aHeight pixels with aScans scans
+// (1 to 694): the DC coefficients, then the AC coefficients one by one, each
+// in a first scan of its bits from the tenth and one refinement per lower
+// bit, as far as aScans reaches. Every scan is valid.
+std::string _T_progressive(int aWidth, int aHeight, int aScans) {
+  std::vector<jpeg_scan_info> script(1);
+  script[0] = {1, {0}, 0, 0, 0, 0};
+  for (int band = 1; band < 64; ++band) {
+    for (int bit = 10; bit >= 0 && static_cast<int>(script.size()) < aScans;
+         --bit) {
+      const int high = bit == 10 ? 0 : bit + 1;
+      script.push_back({1, {0}, band, band, high, bit});
+    }
+  }
+  EXPECT_EQ(static_cast<int>(script.size()), aScans);
+  jpeg_compress_struct compress;
+  jpeg_error_mgr errors;
+  compress.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&compress);
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&compress, &jpeg, &size);
+  compress.image_width = static_cast<JDIMENSION>(aWidth);
+  compress.image_height = static_cast<JDIMENSION>(aHeight);
+  compress.input_components = 1;
+  compress.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&compress);
+  compress.scan_info = script.data();
+  compress.num_scans = static_cast<int>(script.size());
+  jpeg_start_compress(&compress, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(aWidth));
+  for (int y = 0; y < aHeight; ++y) {
+    for (int x = 0; x < aWidth; ++x) {
+      row[static_cast<size_t>(x)] = static_cast<unsigned char>((x ^ y) * 7);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&compress, rows, 1);
+  }
+  jpeg_finish_compress(&compress);
+  jpeg_destroy_compress(&compress);
+  std::string bytes(reinterpret_cast<char*>(jpeg), size);
+  free(jpeg);
+  return bytes;
+}
+
+// aJpeg with aCount copies of its first quantization table segment after
+// its start marker: each one a table defined anew, which is valid.
+std::string _T_tables(const std::string& aJpeg, int aCount) {
+  const size_t table = aJpeg.find("\xFF\xDB");
+  EXPECT_NE(table, std::string::npos);
+  if (table == std::string::npos) return aJpeg;
+  const size_t length = 2 +
+                        (static_cast<unsigned char>(aJpeg[table + 2]) << 8) +
+                        static_cast<unsigned char>(aJpeg[table + 3]);
+  std::string copies;
+  for (int i = 0; i < aCount; ++i) copies += aJpeg.substr(table, length);
+  return aJpeg.substr(0, 2) + copies + aJpeg.substr(2);
 }
 
 // aJpeg decoded in full, in colour; an empty picture when it does not
@@ -118,9 +182,11 @@ std::string _T_thumbnail(const std::string& aJpeg, int aMaxWidth) {
   return thumbnail;
 }
 
-// aJpeg with its frame header claiming aWidth x aHeight pixels.
-std::string _T_claiming(std::string aJpeg, int aWidth, int aHeight) {
-  const size_t frame = aJpeg.find("\xFF\xC0");
+// aJpeg with its frame header (baseline, or progressive when
+// aProgressive) claiming aWidth x aHeight pixels.
+std::string _T_claiming(std::string aJpeg, int aWidth, int aHeight,
+                        bool aProgressive = false) {
+  const size_t frame = aJpeg.find(aProgressive ? "\xFF\xC2" : "\xFF\xC0");
   EXPECT_NE(frame, std::string::npos);
   if (frame == std::string::npos) return aJpeg;
   // Marker (2 bytes), length (2), precision (1), height (2), width (2).
@@ -281,6 +347,105 @@ TEST(Thumbnail, RefusalsTable) {
                                  &thumbnail, &problem));
     EXPECT_EQ(thumbnail, "untouched");
     EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << problem;
+  }
+}
+
+// A picture that would cost too much to decode is refused from its markers
+// before it is decoded: too many scans (each a pass over every coefficient
+// of a progressive picture), too many segments, or too many pixels for a
+// progressive picture, whose coefficients are held whole. One at the bounds
+// is made.
+TEST(Thumbnail, CostlyPicturesTable) {
+  const std::string scans499 = _T_progressive(320, 240, 499);
+  const std::string progressive = _T_progressive(64, 48, 10);
+  const std::string baseline = _T_jpeg(_T_quadrants(64, 48, 3, kColours));
+  // The segments of the picture itself: frame, tables, scan.
+  const int own = JpegSegments__Count(
+                      reinterpret_cast<const unsigned char*>(baseline.data()),
+                      baseline.size(), 1, 1000)
+                      .segments_;
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string problem;  // how it starts; empty when it is made
+  } cases[] = {
+      {"499 scans", scans499, "too many scans: more than 100"},
+      {"101 scans", _T_progressive(320, 240, 101),
+       "too many scans: more than 100"},
+      {"100 scans", _T_progressive(320, 240, 100), ""},
+      {"1001 tables", _T_tables(baseline, 1001 - own),
+       "too many segments: more than 1000"},
+      {"1000 tables", _T_tables(baseline, 1000 - own), ""},
+      {"progressive, claiming 10000x10000",
+       _T_claiming(progressive, 10000, 10000, true),
+       "too large: 10000x10000, progressive"},
+      {"progressive, claiming 5001x5000",
+       _T_claiming(progressive, 5001, 5000, true),
+       "too large: 5001x5000, progressive"},
+      {"progressive, claiming 5000x5000, without the data",
+       _T_claiming(progressive, 5000, 5000, true), "damaged ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string thumbnail;
+    std::string problem;
+    const bool made = Thumbnail__Make(c.bytes.data(), c.bytes.size(), 160,
+                                      &thumbnail, &problem);
+    EXPECT_EQ(made, c.problem.empty()) << problem;
+    EXPECT_EQ(problem.substr(0, c.problem.size()), c.problem) << problem;
+  }
+}
+
+// The markers are walked by their lengths and over each scan's coded data:
+// what looks like a marker inside a segment or a scan is not one.
+TEST(JpegSegments, CountTable) {
+  // A segment of marker aMarker holding aBody.
+  const auto segment = [](unsigned char aMarker, const std::string& aBody) {
+    const size_t length = aBody.size() + 2;
+    return std::string{'\xFF', static_cast<char>(aMarker),
+                       static_cast<char>(length >> 8),
+                       static_cast<char>(length & 0xFF)} +
+           aBody;
+  };
+  const std::string soi = "\xFF\xD8";
+  const std::string eoi = "\xFF\xD9";
+  const std::string table = segment(0xDB, "q");
+  const std::string scan = segment(0xDA, "s");
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool progressive;
+    int scans, segments;
+  } cases[] = {
+      {"no start marker", table + scan, false, 0, 0},
+      {"a table and a scan", soi + table + scan + "data" + eoi, false, 1, 2},
+      {"a progressive frame", soi + segment(0xC2, "f") + scan + eoi, true, 1,
+       2},
+      {"comments and application data are skipped",
+       soi + segment(0xFE, "\xFF\xDA") + segment(0xE1, "x") + scan + eoi, false,
+       1, 1},
+      {"stuffed bytes, restarts and fill bytes inside a scan",
+       soi + scan +
+           std::string("a\xFF\x00"
+                       "b\xFF\xD0"
+                       "c\xFF\xFF",
+                       9) +
+           scan + eoi,
+       false, 2, 2},
+      {"nothing after the end marker", soi + scan + eoi + scan + scan, false, 1,
+       1},
+      {"a length past the end", soi + "\xFF\xDB\x7F\xFF" + scan, false, 0, 1},
+      {"counting stops past a bound",
+       soi + scan + scan + scan + scan + scan + eoi, false, 3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const jpeg_segments found = JpegSegments__Count(
+        reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
+        2, 1000);
+    EXPECT_EQ(found.progressive_, c.progressive);
+    EXPECT_EQ(found.scans_, c.scans);
+    EXPECT_EQ(found.segments_, c.segments);
   }
 }
 
