@@ -28,7 +28,9 @@
 #     simulator's own size (about 13 KB each), synced into a root of their
 #     own with the flushes skipped as in e., but for the last five minutes:
 #     the first report (wall and CPU time, peak RSS, thumbnails per second
-#     of the whole run, and the report's disk use per event); then a sync
+#     of the whole run, and the report's disk use per event), from a cold
+#     page cache beside a verify of the same tree and the disk's read rate
+#     (the cache is dropped when the script runs as root); then a sync
 #     of those five minutes and the report after it, which rewrites one
 #     day. The report's own flushes are not skipped. The setup writes
 #     8 GB of pictures and takes as long as the simulator needs to make
@@ -347,8 +349,37 @@ if [[ " $parts " == *" report "* ]]; then
     summary=$(head -n 1 "$work/out")
     thumbnails=$(echo "$summary" | sed -n 's/.* thumbnails:\([0-9]*\) .*/\1/p')
   }
+  # Both from a cold page cache, when it can be dropped (as root): a
+  # verify of the tree, then the first report, beside the disk's own read
+  # rate (a file of 1 GiB read once).
+  cold() {
+    sync
+    [ -w /proc/sys/vm/drop_caches ] && echo 3 >/proc/sys/vm/drop_caches
+  }
+  tree_bytes=$(du -s --block-size=1 "$work/report" | cut -f1)
+  head -c 1073741824 /dev/urandom >"$work/disk"
+  cold
+  disk_start=$(date +%s.%N)
+  cat "$work/disk" >/dev/null
+  disk_rate=$(echo "$disk_start $(date +%s.%N)" |
+    awk '{ printf "%.0f", 1024 / ($2 - $1) }')
+  rm "$work/disk"
+  cold
+  ROOT_DIR=$work/report /usr/bin/time -f "%e %U %S" -o "$work/time" \
+    "$archive" verify >/dev/null || true
+  read -r verify_wall verify_cpu < <(awk \
+    '{ printf "%.2f %.2f\n", $1, $2 + $3 }' "$work/time")
+  cold
   report_run
   first=$wall
+  echo "cold cache$([ -w /proc/sys/vm/drop_caches ] || echo ' (not dropped)'):" \
+    "disk $disk_rate MiB/s; verify $verify_wall s (cpu $verify_cpu s)," \
+    "$(echo "$tree_bytes $verify_wall" |
+      awk '{ printf "%.0f", $1 / 1048576 / $2 }') MiB/s of the tree;" \
+    "first report $wall s, $(echo "$tree_bytes $wall" |
+      awk '{ printf "%.0f", $1 / 1048576 / $2 }') MiB/s;" \
+    "report/verify $(echo "$wall $verify_wall" |
+      awk '{ printf "%.2f", $1 / $2 }') (target <= 1.2)"
   rate=$(echo "$thumbnails $wall" | awk '{ printf "%.0f", $1 / $2 }')
   bytes=$(du -s --block-size=1 "$work/report/report" | cut -f1)
   per_event=$(echo "$bytes $events" | awk '{ printf "%.0f", $1 / $2 }')

@@ -552,8 +552,17 @@ TEST_F(ReportTest, AReportKilledIsResumedWhereItStopped) {
     // counts a placeholder.
     const std::string undecodable =
         report_ + "/events/" + Dir(kDay0 + 18000, 5) + ".html";
-    const size_t sheets = ListDirectory(report_ + "/events").size();
-    const size_t thumbs = ListDirectory(report_ + "/thumbs").size();
+    // A kill may leave a file being written under its temporary name,
+    // which begins with '.': only whole files count.
+    const auto whole = [](const std::string& aFolder) {
+      size_t count = 0;
+      for (const std::string& name : ListDirectory(aFolder)) {
+        count += name[0] != '.';
+      }
+      return count;
+    };
+    const size_t sheets = whole(report_ + "/events");
+    const size_t thumbs = whole(report_ + "/thumbs");
     EXPECT_EQ(Report(),
               "report: days:3 written:" + std::to_string(3 - days) +
                   " events:" +
