@@ -65,7 +65,9 @@ bool EventRecordFile__Parse(const std::string& aDir, const std::string& aText,
               kRecordFileName, problem.c_str());
     return false;
   }
-  if (Wim::EventPaths__DirName(aRecord->event()) == aDir) return true;
+  if (Wim::EventPaths__DirName(EventRecord__Event(*aRecord)) == aDir) {
+    return true;
+  }
   LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (another event's record)",
             aDir.c_str(), kRecordFileName);
   return false;

@@ -287,6 +287,81 @@ TEST_F(CatalogTest, RecordAndCatalogGiveBackWhatTheStationSent) {
   EXPECT_TRUE(ReadFile(plates) == sent) << "CSV does not read back";
 }
 
+// Times that the JSON mapping cannot hold as Timestamps, in the event and
+// in the image call's answer (the simulator gives the pictures the event's
+// time): archived all the same, kept as sent in the record's raw_time, with
+// no time in the catalog; verify and a catalog made again accept them.
+TEST_F(CatalogTest, KeepsTimesBeyondTheJsonMappingAsTheStationSentThem) {
+  const struct {
+    uint64_t id;
+    int64_t seconds;
+    int32_t nanos;
+    const char* dir;
+  } cases[] = {
+      {1, 253402300800, 7, "253402300800_1"},  // the year 10000
+      {2, 100, 1000000000, "100_2"},
+      {3, 100, -1, "100_3"},
+  };
+  orvim::sim::Scenario scenario;
+  for (const auto& c : cases) {
+    kelto::VehicleEvent* event =
+        AddEventWithImages(scenario, c.id, c.seconds, 1)->mutable_event();
+    event->mutable_timestamp()->set_nanos(c.nanos);
+  }
+  AddEventWithImages(scenario, 4, 101, 1);
+  Serve(scenario);
+  ExpectSync(Run({"sync", "100", "253402300800"}), 0,
+             {"exported 100_2", "exported 100_3", "exported 101_4",
+              "exported 253402300800_1"},
+             "seen:4 exported:4 skipped:0 failed:0 bytes:32", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    const orvim::archive::EventRecord record = FileRecord(c.dir);
+    EXPECT_FALSE(record.event().has_timestamp());
+    EXPECT_EQ(record.raw_time().seconds(), c.seconds);
+    EXPECT_EQ(record.raw_time().nanos(), c.nanos);
+    EXPECT_FALSE(record.images().has_timestamp());
+    EXPECT_EQ(record.images().raw_time().seconds(), c.seconds);
+    EXPECT_EQ(record.images().raw_time().nanos(), c.nanos);
+    ASSERT_EQ(record.images().images_size(), 1);
+    EXPECT_FALSE(record.images().images(0).has_timestamp());
+    EXPECT_EQ(record.images().images(0).raw_time().nanos(), c.nanos);
+    const kelto::VehicleEvent* sent = nullptr;
+    for (const orvim::sim::Event& e : scenario.events()) {
+      if (e.event().event_id() == c.id) sent = &e.event();
+    }
+    ASSERT_NE(sent, nullptr);
+    EXPECT_TRUE(
+        MessageDifferencer::Equals(Archive::EventRecord__Event(record), *sent));
+  }
+  // An event whose time the mapping holds keeps it where it was.
+  EXPECT_TRUE(FileRecord("101_4").event().has_timestamp());
+  EXPECT_FALSE(FileRecord("101_4").has_raw_time());
+  {
+    sqlite_connection db(Catalog());
+    EXPECT_EQ(db.Rows("SELECT dir, seconds, nanos, time, image_seconds, "
+                      "image_nanos, image_time FROM events ORDER BY dir"),
+              "100_2|~|~|~|~|~|~\n100_3|~|~|~|~|~|~\n"
+              "101_4|101|0|1970-01-01T00:01:41Z|101|0|1970-01-01T00:01:41Z\n"
+              "253402300800_1|~|~|~|~|~|~\n");
+    EXPECT_EQ(db.Rows("SELECT count(*) FROM images WHERE seconds IS NULL AND "
+                      "nanos IS NULL AND time IS NULL"),
+              "3\n");
+  }
+  EXPECT_EQ(Run({"sync", "100", "253402300800"}).status, 0);
+  const process_result verify = Run({"verify"});
+  EXPECT_EQ(verify.out,
+            "summary: events:4 intact:4 damaged:0 incomplete:0 absent:0 "
+            "norecord:0 catalog:0\n");
+  EXPECT_EQ(verify.status, 0);
+  const std::string built = Dump();
+  const process_result rebuilt = Run({"catalog"});
+  EXPECT_EQ(rebuilt.out,
+            "summary: events:4 catalogued:4 norecord:0 unreadable:0\n");
+  EXPECT_EQ(rebuilt.status, 0);
+  EXPECT_EQ(Dump(), built);
+}
+
 TEST_F(CatalogTest, ListsOnlyCompleteEventsAndHealsWithoutAnImageCall) {
   orvim::sim::Scenario scenario;
   for (uint64_t id = 1; id <= 4; ++id) {
