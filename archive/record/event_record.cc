@@ -91,6 +91,11 @@ bool EventRecord__Compose(const record::EventRecord& aRecord,
     return false;
   }
   text += '\n';
+  if (text.size() > kMaxRecordBytes) {
+    LOG_WRITE(LOG_ERROR, "fail: json <record> (bytes:%zu, max:%zu)",
+              text.size(), kMaxRecordBytes);
+    return false;
+  }
   *aText = std::move(text);
   return true;
 }

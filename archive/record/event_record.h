@@ -8,6 +8,7 @@
 #ifndef ORVIM_ARCHIVE_RECORD_EVENT_RECORD_H_
 #define ORVIM_ARCHIVE_RECORD_EVENT_RECORD_H_
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ namespace Ostrel::Support::Orvim::Archive {
 
 // The name of the record in its event directory.
 extern const char kRecordFileName[];
+
+// The largest record text, in bytes, that the archive writes, and so the
+// largest that its readers accept (event_record_file.h): a bound on what
+// one event may make a reader hold, which any record written stays within.
+constexpr size_t kMaxRecordBytes = size_t{64} << 20;
 
 // Returns the record of aEvent whose image call answered aImages: every
 // field of the answer but the pictures, and for each picture its file name
@@ -40,7 +46,9 @@ com::orvimtek::kelto::VehicleEvent EventRecord__Event(
 // Sets *aText to the text of aRecord, ended by a line feed, and returns
 // true. Returns false, logging "fail: json <record> (reason)" at level 1,
 // when the JSON mapping cannot hold it (a Timestamp outside the years 1 to
-// 9999, which EventRecord__Make never leaves); *aText is then unchanged.
+// 9999, which EventRecord__Make never leaves) or the text would be longer
+// than kMaxRecordBytes (a station's text of many megabytes, which the JSON
+// mapping may also make up to six times longer); *aText is then unchanged.
 bool EventRecord__Compose(const orvim::archive::EventRecord& aRecord,
                           std::string* aText);
 

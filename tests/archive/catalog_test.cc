@@ -362,6 +362,36 @@ TEST_F(CatalogTest, KeepsTimesBeyondTheJsonMappingAsTheStationSentThem) {
   EXPECT_EQ(Dump(), built);
 }
 
+// What sync writes, the readers read back: a record over the bound that
+// they accept is never written, its event fails, and one just within it
+// is catalogued again from the tree. The JSON mapping writes each control
+// byte of a plate as six ("\u0001"), and a record holds the plate twice
+// (the event's and the image call's).
+TEST_F(CatalogTest, NoRecordIsWrittenThatTheReadersRefuse) {
+  orvim::sim::Scenario scenario;
+  const size_t mib = size_t{1} << 20;
+  AddEventWithImages(scenario, 1, 100, 1)
+      ->mutable_event()
+      ->set_vrp(std::string(5 * mib, '\x01'));
+  AddEventWithImages(scenario, 2, 101, 1)
+      ->mutable_event()
+      ->set_vrp(std::string(6 * mib, '\x01'));
+  Serve(scenario);
+  ExpectSync(Run({"sync", "100", "101"}), 70,
+             {"exported 100_1", "failed 101_2"},
+             "seen:2 exported:1 skipped:0 failed:1 bytes:8", true,
+             "failed 1 event: see the log");
+  EXPECT_NE(ReadFile(log_).find("fail: json <record> (bytes:"),
+            std::string::npos);
+  EXPECT_GT(ReadFile(root_ + "/100_1/record.json").size(), 50 * mib);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/101_2/.sha256"));
+  const process_result rebuilt = Run({"catalog"});
+  EXPECT_EQ(rebuilt.out,
+            "summary: events:1 catalogued:1 norecord:0 unreadable:0\n");
+  EXPECT_EQ(rebuilt.status, 0);
+  EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
 TEST_F(CatalogTest, ListsOnlyCompleteEventsAndHealsWithoutAnImageCall) {
   orvim::sim::Scenario scenario;
   for (uint64_t id = 1; id <= 4; ++id) {
