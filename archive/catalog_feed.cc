@@ -65,13 +65,17 @@ void catalog_feed::heal(const std::string& aDir) {
   add(aDir, record, completedAt);
 }
 
-void catalog_feed::finish() {
+void catalog_feed::commit() {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (!open_batch_) return;
-  db_.exec("COMMIT");
+  // The catalog's connection commits with synchronous=FULL (catalog_db):
+  // the rows are on stable storage once COMMIT returns.
+  guarded([&] { db_.exec("COMMIT"); });
   open_batch_ = false;
   batch_size_ = 0;
 }
+
+void catalog_feed::finish() { commit(); }
 
 bool catalog_feed::damaged() {
   const std::lock_guard<std::mutex> lock(mutex_);

@@ -457,6 +457,31 @@ TEST_F(CatalogTest, RowsWrittenInPartAreNeverCommitted) {
   EXPECT_EQ(Run({"verify"}).status, 0);
 }
 
+// A window is covered only once its rows are committed: a catalog write
+// that fails later in the run, and rolls its batch back, takes no row of a
+// covered window with it. One event a page, one call at a time: the
+// second 100 is covered before the event of 102 is written.
+TEST_F(CatalogTest, CoverageNeverRunsAheadOfTheCatalog) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 1);
+  AddEventWithImages(scenario, 2, 102, 1);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "50", "50"}).status, 0);
+  {
+    sqlite_connection db(Catalog());
+    ASSERT_EQ(db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON images WHEN "
+                      "NEW.id = 'e2' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                      "END"),
+              SQLITE_OK);
+  }
+  EXPECT_EQ(Run({"sync", "100", "102", "page=1", "parallel=1"}).status, 70);
+  const orvim::archive::ArchiveState state = ReadState(root_);
+  EXPECT_EQ(Spans(state), "50-50 100-101");
+  // Every complete event of a covered second is in the catalog.
+  sqlite_connection db(Catalog());
+  EXPECT_EQ(db.Rows("SELECT dir FROM events ORDER BY dir"), "100_1\n");
+}
+
 TEST_F(CatalogTest, RebuildEqualsWhatSyncBuiltAndVerifyFindsDisagreement) {
   orvim::sim::Scenario scenario;
   for (uint64_t id = 1; id <= 5; ++id) {
