@@ -192,10 +192,18 @@ TEST_F(ArchiveTest, AnAnswerOverTheBoundFailsItsCall) {
       ->mutable_event()
       ->set_vrp(std::string(64 * mib, 'P'));
   Serve(scenario);
-  ExpectSync(Run({"sync", "100", "101"}), 70,
-             {"exported 100_3", "exported 101_2", "failed 100_1"},
-             "seen:3 exported:2 skipped:0 failed:1 bytes:62914568", true,
-             "failed 1 event: see the log");
+  process_result images = Run({"sync", "100", "101"});
+  const std::vector<std::string> out = SplitLines(images.out);
+  ASSERT_FALSE(out.empty());
+  const std::string why = out.back();
+  EXPECT_EQ(why.rfind("failed 1 event: 100_1 (LoadVehicleEventImages "
+                      "RESOURCE_EXHAUSTED: ",
+                      0),
+            0u)
+      << why;
+  images.out.erase(images.out.size() - why.size() - 1);
+  ExpectSync(images, 70, {"exported 100_3", "exported 101_2", "failed 100_1"},
+             "seen:3 exported:2 skipped:0 failed:1 bytes:62914568", true);
   EXPECT_NE(ReadFile(log_).find("larger than max"), std::string::npos);
   EXPECT_EQ(ReadTree(root_).count("100_1/.sha256"), 0u);
 

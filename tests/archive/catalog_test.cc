@@ -380,7 +380,8 @@ TEST_F(CatalogTest, NoRecordIsWrittenThatTheReadersRefuse) {
   ExpectSync(Run({"sync", "100", "101"}), 70,
              {"exported 100_1", "failed 101_2"},
              "seen:2 exported:1 skipped:0 failed:1 bytes:8", true,
-             "failed 1 event: see the log");
+             "failed 1 event: 101_2 (its record cannot be written: see the "
+             "log)");
   EXPECT_NE(ReadFile(log_).find("fail: json <record> (bytes:"),
             std::string::npos);
   EXPECT_GT(ReadFile(root_ + "/100_1/record.json").size(), 50 * mib);
