@@ -48,12 +48,16 @@ class catalog_feed {
   // Commits the rows added so far, on stable storage before it returns,
   // and starts a new batch with the next row: called before a window is
   // added to the archive's coverage, so that the coverage never runs ahead
-  // of the catalog. When the commit fails, the rows are rolled back.
+  // of the catalog. Throws internal_error (logged) when the commit fails,
+  // its rows then rolled back, and also once any batch of this object was
+  // rolled back: the rows it lost may be a window's that is not covered
+  // yet, whose other rows came later.
   void commit();
 
-  // Commits the rows added so far, as commit() does, at the end of a run.
-  // Rows that are not committed when the object goes away are rolled back:
-  // their events are complete on disk, and the next sync heals them.
+  // Commits the rows added so far, at the end of a run, whatever was
+  // rolled back before. Rows that are not committed when the object goes
+  // away are rolled back: their events are complete on disk, and the next
+  // sync heals them.
   void finish();
 
   // True when a statement found the catalog damaged: past what its opening
@@ -68,12 +72,15 @@ class catalog_feed {
   void begin();
   // Commits when the batch is full or old; holds mutex_.
   void commitDue();
+  // Commits the open batch, if any, as guarded does; holds mutex_.
+  void commitOpen();
 
   std::mutex mutex_;
   int root_fd_ = -1;
   catalog_db db_;
   std::unique_ptr<catalog_rows> rows_;
   bool open_batch_ = false;
+  bool rolled_back_ = false;  // a batch was rolled back
   unsigned batch_size_ = 0;
   std::chrono::steady_clock::time_point batch_start_;
 };

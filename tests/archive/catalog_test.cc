@@ -483,6 +483,38 @@ TEST_F(CatalogTest, CoverageNeverRunsAheadOfTheCatalog) {
   EXPECT_EQ(db.Rows("SELECT dir FROM events ORDER BY dir"), "100_1\n");
 }
 
+// Nor after a batch was rolled back: the first event of a window gets its
+// rows, the second's fail and take the batch with them, the third's come
+// after in a batch of their own. No second of the window is covered, as
+// the rows of the first are lost.
+TEST_F(CatalogTest, NoWindowIsCoveredOnceABatchWasRolledBack) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 3; ++id) {
+    AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 1);
+    orvim::sim::Fault* late = scenario.add_faults();
+    late->set_method("LoadVehicleEventImages");
+    late->set_event_id(id);
+    late->set_code(orvim::sim::OK);
+    late->set_delay_ms(static_cast<uint32_t>((id - 1) * 400));
+  }
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "50", "50"}).status, 0);
+  {
+    sqlite_connection db(Catalog());
+    ASSERT_EQ(db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON images WHEN "
+                      "NEW.id = 'e2' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                      "END"),
+              SQLITE_OK);
+  }
+  EXPECT_EQ(Run({"sync", "100", "102", "parallel=3"}).status, 70);
+  EXPECT_TRUE(Exists(root_ + "/102_3/.sha256"));
+  EXPECT_EQ(Spans(ReadState(root_)), "50-50");
+  EXPECT_GE(CountMessage(Log(),
+                         "fail: commit <catalog> (a batch was rolled "
+                         "back)"),
+            1);
+}
+
 TEST_F(CatalogTest, RebuildEqualsWhatSyncBuiltAndVerifyFindsDisagreement) {
   orvim::sim::Scenario scenario;
   for (uint64_t id = 1; id <= 5; ++id) {
