@@ -360,6 +360,10 @@ TEST_F(CatalogTest, KeepsTimesBeyondTheJsonMappingAsTheStationSentThem) {
             "summary: events:4 catalogued:4 norecord:0 unreadable:0\n");
   EXPECT_EQ(rebuilt.status, 0);
   EXPECT_EQ(Dump(), built);
+  // The report shows the events that have a time, and takes the others.
+  const process_result report = Run({"report"});
+  EXPECT_EQ(report.status, 0) << report.out;
+  EXPECT_NE(report.out.find(" events:1 "), std::string::npos) << report.out;
 }
 
 // What sync writes, the readers read back: a record over the bound that
