@@ -33,6 +33,7 @@
 #include "archive/run_reason.h"
 #include "archive/signal_watch.h"
 #include "archive/state/archive_state.h"
+#include "archive/station_calls.h"
 #include "archive/status/status_format.h"
 #include "archive/status/status_health.h"
 #include "archive/status_gather.h"
@@ -44,7 +45,6 @@
 #include "archive/verify.h"
 #include "core/errors.h"
 #include "log/log.h"
-#include "src/kelto/station_channel.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -283,8 +283,7 @@ cli_response _T_sync(const cli_request& aRequest) {
   // Before the RPC library starts any thread, so that all of them leave
   // the signals to the watch.
   const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
-  const std::shared_ptr<grpc::Channel> channel =
-      Wim::StationChannel__Create(target.c_str());
+  const std::shared_ptr<grpc::Channel> channel = StationCalls__Channel(target);
   int status = run.run(channel);
   CatalogHeal__AfterRun(rootPath, root.fd(), catalog);
   // A run that went through its work, failed events or not, changed the
@@ -356,7 +355,7 @@ cli_response _T_repair(const cli_request& aRequest) {
   }
   repair_run run(rootPath, root.fd(), catalog, std::move(state));
   const signal_watch watch([&run](int aSignal) { run.interrupt(aSignal); });
-  const int status = run.run(Wim::StationChannel__Create(target.c_str()));
+  const int status = run.run(StationCalls__Channel(target));
   CatalogHeal__AfterRun(rootPath, root.fd(), catalog);
   return cli_response(status, "", "");
 }

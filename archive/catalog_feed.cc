@@ -65,12 +65,18 @@ void catalog_feed::heal(const std::string& aDir) {
   add(aDir, record, completedAt);
 }
 
+void catalog_feed::commit() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (rolled_back_) {
+    LOG_WRITE(LOG_ERROR, "fail: commit <catalog> (a batch was rolled back)");
+    throw internal_error();
+  }
+  commitOpen();
+}
+
 void catalog_feed::finish() {
   const std::lock_guard<std::mutex> lock(mutex_);
-  if (!open_batch_) return;
-  db_.exec("COMMIT");
-  open_batch_ = false;
-  batch_size_ = 0;
+  commitOpen();
 }
 
 bool catalog_feed::damaged() {
@@ -87,6 +93,7 @@ void catalog_feed::guarded(const std::function<void()>& aWrite) {
     sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
     open_batch_ = false;
     batch_size_ = 0;
+    rolled_back_ = true;
     throw;
   }
 }
@@ -103,7 +110,14 @@ void catalog_feed::commitDue() {
       std::chrono::steady_clock::now() - batch_start_ < kBatchAge) {
     return;
   }
-  db_.exec("COMMIT");
+  commitOpen();
+}
+
+void catalog_feed::commitOpen() {
+  if (!open_batch_) return;
+  // The catalog's connection commits with synchronous=FULL (catalog_db):
+  // the rows are on stable storage once COMMIT returns.
+  guarded([&] { db_.exec("COMMIT"); });
   open_batch_ = false;
   batch_size_ = 0;
 }

@@ -1,9 +1,10 @@
 // What a sync tells the catalog: the rows of every event it completes, and
 // of every complete event that the catalog lacks, such as one whose rows a
 // crash lost between its manifest and the catalog's commit. Rows are
-// committed in batches, to bound the cost of commits; an event gets its
-// rows only once its manifest is written and on stable storage, so the
-// catalog never lists an event that the tree does not hold complete.
+// committed in batches, to bound the cost of commits, and whenever the run
+// is about to cover a window (commit()); an event gets its rows only once
+// its manifest is written and on stable storage, so the catalog never
+// lists an event that the tree does not hold complete.
 //
 // Thread-safe: every method may be called from any thread.
 #ifndef ORVIM_ARCHIVE_CATALOG_FEED_H_
@@ -44,9 +45,19 @@ class catalog_feed {
   // disk when the catalog has none; an event without a record is left out.
   void heal(const std::string& aDir);
 
-  // Commits the rows added so far. Rows that are not committed when the
-  // object goes away are rolled back: their events are complete on disk,
-  // and the next sync heals them.
+  // Commits the rows added so far, on stable storage before it returns,
+  // and starts a new batch with the next row: called before a window is
+  // added to the archive's coverage, so that the coverage never runs ahead
+  // of the catalog. Throws internal_error (logged) when the commit fails,
+  // its rows then rolled back, and also once any batch of this object was
+  // rolled back: the rows it lost may be a window's that is not covered
+  // yet, whose other rows came later.
+  void commit();
+
+  // Commits the rows added so far, at the end of a run, whatever was
+  // rolled back before. Rows that are not committed when the object goes
+  // away are rolled back: their events are complete on disk, and the next
+  // sync heals them.
   void finish();
 
   // True when a statement found the catalog damaged: past what its opening
@@ -61,12 +72,15 @@ class catalog_feed {
   void begin();
   // Commits when the batch is full or old; holds mutex_.
   void commitDue();
+  // Commits the open batch, if any, as guarded does; holds mutex_.
+  void commitOpen();
 
   std::mutex mutex_;
   int root_fd_ = -1;
   catalog_db db_;
   std::unique_ptr<catalog_rows> rows_;
   bool open_batch_ = false;
+  bool rolled_back_ = false;  // a batch was rolled back
   unsigned batch_size_ = 0;
   std::chrono::steady_clock::time_point batch_start_;
 };

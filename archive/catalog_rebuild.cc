@@ -83,7 +83,8 @@ void _T_put_batch(catalog_rows& aRows, record_batch* aBatch,
   bool together = EventRecord__ParseMany(aBatch->texts_, &records, &problem);
   // A record that is not its directory's fails the batch, to be named below.
   for (size_t i = 0; together && i < records.size(); ++i) {
-    together = Wim::EventPaths__DirName(records[i].event()) == aBatch->dirs_[i];
+    together = Wim::EventPaths__DirName(EventRecord__Event(records[i])) ==
+               aBatch->dirs_[i];
   }
   for (size_t i = 0; i < aBatch->dirs_.size(); ++i) {
     const std::string& dir = aBatch->dirs_[i];

@@ -60,9 +60,9 @@ class event_export {
   // is exported. failed (logged, with the event's directory, and why in a
   // few words in *aWhy): the call failed, the answer cannot be stored as
   // the event's pictures (ImageAnswer__Problem), a link or file stands in
-  // the place of the event directory, or a time lies outside what a record
-  // can hold. Throws file_error, after logging, when a file cannot be
-  // written or read.
+  // the place of the event directory, or its record would be longer than
+  // the archive's readers accept (kMaxRecordBytes). Throws file_error,
+  // after logging, when a file cannot be written or read.
   outcome add(const com::orvimtek::kelto::VehicleEvent& aEvent,
               uint64_t* aBytes, exported_event* aDone, std::string* aWhy) const;
 

@@ -15,14 +15,6 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-namespace {
-
-// A record holds a plate the station may make as long as it likes; this
-// bounds what one event may make the archive read.
-constexpr size_t kMaxRecordSize = 64 << 20;
-
-}  // namespace
-
 std::string EventRecordFile__Time(const struct stat& aStat) {
   google::protobuf::Timestamp time;
   time.set_seconds(aStat.st_mtim.tv_sec);
@@ -41,7 +33,7 @@ record_file EventRecordFile__ReadText(int aRootFd, const std::string& aDir,
   if (fstatat(dirFd, kManifestName, &manifest, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(manifest.st_mode)) {
     found = record_file::incomplete;
-  } else if (!Wim::FileRead__Whole(dirFd, kRecordFileName, kMaxRecordSize,
+  } else if (!Wim::FileRead__Whole(dirFd, kRecordFileName, kMaxRecordBytes,
                                    aText)) {
     if (errno == ENOENT) {
       found = record_file::missing;
@@ -65,7 +57,9 @@ bool EventRecordFile__Parse(const std::string& aDir, const std::string& aText,
               kRecordFileName, problem.c_str());
     return false;
   }
-  if (Wim::EventPaths__DirName(aRecord->event()) == aDir) return true;
+  if (Wim::EventPaths__DirName(EventRecord__Event(*aRecord)) == aDir) {
+    return true;
+  }
   LOG_WRITE(LOG_ERROR, "fail: parse <%s/%s> (another event's record)",
             aDir.c_str(), kRecordFileName);
   return false;

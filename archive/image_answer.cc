@@ -3,6 +3,7 @@
 #include <set>
 
 #include "archive/manifest.h"
+#include "archive/record/event_record.h"
 #include "src/kelto/event_paths.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -20,6 +21,9 @@ std::string ImageAnswer__Problem(
     return "image id <" + unsafe->id() + ">";
   }
   std::set<std::string> names;
+  // The manifest lists the pictures beside event.json and record.json.
+  size_t manifest = Manifest__LineSize(Wim::kEventFileName) +
+                    Manifest__LineSize(kRecordFileName);
   for (const kelto::VehicleImage& image : aImages.images()) {
     const std::string name = Wim::EventPaths__ImageName(image);
     if (!Manifest__NameFits(name)) {
@@ -28,6 +32,12 @@ std::string ImageAnswer__Problem(
     if (!names.insert(name).second) {
       return "image name <" + name + "> (twice in one answer)";
     }
+    manifest += Manifest__LineSize(name);
+  }
+  if (manifest > kMaxManifestBytes) {
+    return "LoadVehicleEventImages <" + std::to_string(aEventId) +
+           "> (manifest-bytes:" + std::to_string(manifest) +
+           ", max:" + std::to_string(kMaxManifestBytes) + ")";
   }
   return "";
 }

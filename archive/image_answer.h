@@ -1,6 +1,7 @@
 // Whether the answer to an image call can be stored as the pictures of the
 // event asked for: every picture under a name of its own that an event
-// directory and its manifest can hold, and no other event's pictures. A
+// directory and its manifest can hold, in a manifest that the archive can
+// read back, and no other event's pictures. A
 // plain function without state; thread-safe.
 #ifndef ORVIM_ARCHIVE_IMAGE_ANSWER_H_
 #define ORVIM_ARCHIVE_IMAGE_ANSWER_H_
@@ -22,7 +23,10 @@ namespace Ostrel::Support::Orvim::Archive {
 //   "image id <id> (not in a manifest)"  a file name that a manifest line
 //       cannot hold (a line feed or a carriage return, Manifest__NameFits);
 //   "image name <name> (twice in one answer)"  two pictures of one id and
-//       type, whose files would overwrite each other.
+//       type, whose files would overwrite each other;
+//   "LoadVehicleEventImages <asked> (manifest-bytes:N, max:M)"  so many
+//       pictures that the event's manifest would be longer than the
+//       archive's readers accept (kMaxManifestBytes).
 std::string ImageAnswer__Problem(
     uint64_t aEventId,
     const com::orvimtek::kelto::VehicleEventImageResponse& aImages);

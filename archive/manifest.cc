@@ -15,7 +15,6 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
-constexpr size_t kMaxManifestSize = 16 << 20;
 constexpr size_t kDigestSize = 64;
 const char kSeparator[] = "  ";
 // What a name never holds: '/' and NUL cannot be in a file name, a line
@@ -97,7 +96,11 @@ bool Manifest__DigestFile(int aDirFd, const std::string& aName,
 }
 
 bool Manifest__Read(int aDirFd, std::string* aText) {
-  return Wim::FileRead__Whole(aDirFd, kManifestName, kMaxManifestSize, aText);
+  return Wim::FileRead__Whole(aDirFd, kManifestName, kMaxManifestBytes, aText);
+}
+
+size_t Manifest__LineSize(const std::string& aName) {
+  return kDigestSize + sizeof(kSeparator) - 1 + aName.size() + 1;
 }
 
 bool Manifest__NameFits(const std::string& aName) {

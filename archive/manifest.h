@@ -45,10 +45,17 @@ std::string Manifest__Digest(const void* aData, size_t aSize);
 bool Manifest__DigestFile(int aDirFd, const std::string& aName,
                           std::string* aDigest);
 
+// The longest manifest, in bytes, that the archive writes, and so the
+// longest that its readers accept (Manifest__Read).
+constexpr size_t kMaxManifestBytes = size_t{16} << 20;
+
+// The bytes that the line of the file aName takes in a manifest.
+size_t Manifest__LineSize(const std::string& aName);
+
 // Reads the manifest (kManifestName) of the directory open as aDirFd whole
 // into *aText, with the same rules as Manifest__DigestFile; a manifest over
-// 16 MiB is refused with EFBIG. Returns false, with errno set and nothing
-// logged, when it cannot; *aText is then unchanged.
+// kMaxManifestBytes is refused with EFBIG. Returns false, with errno set and
+// nothing logged, when it cannot; *aText is then unchanged.
 bool Manifest__Read(int aDirFd, std::string* aText);
 
 // True when aName can be a line's name (see above).

@@ -5,6 +5,7 @@
 #include "log/log.h"
 #include "src/kelto/call_failure.h"
 #include "src/kelto/request_uuid.h"
+#include "src/kelto/station_channel.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -33,6 +34,11 @@ grpc::Status _T_call(run_stop& aStop, unsigned aDeadline, const char* aMethod,
 }
 
 }  // namespace
+
+std::shared_ptr<grpc::Channel> StationCalls__Channel(
+    const std::string& aTarget) {
+  return Wim::StationChannel__CreateBounded(aTarget.c_str(), kMaxAnswerBytes);
+}
 
 kelto::VehicleEventRequest StationCalls__EventsRequest(const pager_call& aCall,
                                                        unsigned aDeadline) {

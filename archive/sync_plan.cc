@@ -1,6 +1,7 @@
 #include "archive/sync_plan.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "archive/state/coverage.h"
 
@@ -20,6 +21,13 @@ bool SyncPlan__Windows(const sync_options& aOptions,
         "no coverage yet: give a window for the first import (sync <min-ts> "
         "<max-ts>)";
     return false;
+  }
+  // Every second pruned: nothing is left to ask for, and pruned_through + 1
+  // would overflow.
+  if (pruned &&
+      aState.pruned_through() == std::numeric_limits<int64_t>::max()) {
+    aWindows->clear();
+    return true;
   }
   const int64_t floor = pruned ? aState.pruned_through() + 1 : 0;
   std::vector<time_window> windows;

@@ -61,6 +61,15 @@ sync_run::sync_run(const sync_options& aOptions,
         // What the station may still publish for the seconds to come is
         // not covered yet, whatever the window asked for.
         if (aWindow.from_ > start_) return;
+        // The coverage never runs ahead of the catalog: the window's rows
+        // are committed first, and a window whose rows cannot be is not
+        // covered, and stops the run.
+        try {
+          catalog_.commit();
+        } catch (const generic_error&) {
+          stopFor(_T_catalog_reason(root_));
+          return;
+        }
         state_.cover({aWindow.from_, std::min(aWindow.to_, start_)});
       }) {}
 

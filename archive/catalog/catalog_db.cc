@@ -123,7 +123,10 @@ bool catalog_db::prepare(access aAccess) {
     }
     return _T_exec(db_, "PRAGMA query_only=1");
   }
+  // FULL, whatever SQLite's build chose: a commit is on stable storage
+  // when it returns, which a sync relies on before it covers a window.
   if (!_T_exec(db_, "PRAGMA journal_mode=WAL") ||
+      !_T_exec(db_, "PRAGMA synchronous=FULL") ||
       !_T_exec(db_, "PRAGMA foreign_keys=ON")) {
     LOG_WRITE(LOG_ERROR, "fail: catalog <%s> (%s)", path_.c_str(),
               sqlite3_errmsg(db_));

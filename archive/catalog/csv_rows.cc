@@ -6,6 +6,11 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
+// A spreadsheet takes a field that begins with one of these for a formula
+// and runs it; such a text field is written after a single quote, which
+// makes it text again (OWASP's advice on CSV injection).
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
 bool _T_needs_quotes(std::string_view aText) {
   for (const char c : aText) {
     if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
@@ -26,16 +31,20 @@ class csv_rows : public row_writer_like {
   void cell(cell_kind aKind, std::string_view aText) override {
     if (!first_) line_ += ',';
     first_ = false;
-    if (aKind != cell_kind::kText || !_T_needs_quotes(aText)) {
+    if (aKind != cell_kind::kText) {
       line_.append(aText);
       return;
     }
-    line_ += '"';
+    const bool formula =
+        !aText.empty() && kFormulaStarts.find(aText[0]) != std::string::npos;
+    const bool quoted = _T_needs_quotes(aText);
+    if (quoted) line_ += '"';
+    if (formula) line_ += '\'';
     for (const char c : aText) {
       if (c == '"') line_ += '"';
       line_ += c;
     }
-    line_ += '"';
+    if (quoted) line_ += '"';
   }
 
   void end_row() override {

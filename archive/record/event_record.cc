@@ -1,6 +1,7 @@
 #include "archive/record/event_record.h"
 
 #include <google/protobuf/util/json_util.h>
+#include <google/protobuf/util/time_util.h>
 
 #include "log/log.h"
 
@@ -12,6 +13,32 @@ namespace json = google::protobuf::util;
 
 const char kRecordFileName[] = "record.json";
 
+namespace {
+
+using google::protobuf::Timestamp;
+using google::protobuf::util::TimeUtil;
+
+// True when the JSON mapping can write aTime as RFC 3339 text.
+bool _T_mappable(const Timestamp& aTime) {
+  return aTime.seconds() >= TimeUtil::kTimestampMinSeconds &&
+         aTime.seconds() <= TimeUtil::kTimestampMaxSeconds &&
+         aTime.nanos() >= 0 && aTime.nanos() <= 999999999;
+}
+
+// Keeps aTime in *aHolder, which has a `timestamp` and a `raw_time`: in
+// the first when the JSON mapping can hold it, else in the second.
+template <typename holder_t>
+void _T_keep_time(const Timestamp& aTime, holder_t* aHolder) {
+  if (_T_mappable(aTime)) {
+    *aHolder->mutable_timestamp() = aTime;
+    return;
+  }
+  aHolder->mutable_raw_time()->set_seconds(aTime.seconds());
+  aHolder->mutable_raw_time()->set_nanos(aTime.nanos());
+}
+
+}  // namespace
+
 record::EventRecord EventRecord__Make(
     const kelto::VehicleEvent& aEvent,
     const kelto::VehicleEventImageResponse& aImages,
@@ -19,18 +46,21 @@ record::EventRecord EventRecord__Make(
     const std::map<std::string, std::string>& aDigests) {
   record::EventRecord made;
   *made.mutable_event() = aEvent;
+  if (aEvent.has_timestamp() && !_T_mappable(aEvent.timestamp())) {
+    made.mutable_event()->clear_timestamp();
+    made.mutable_raw_time()->set_seconds(aEvent.timestamp().seconds());
+    made.mutable_raw_time()->set_nanos(aEvent.timestamp().nanos());
+  }
   record::ImageSet* images = made.mutable_images();
   images->set_event_id(aImages.event_id());
   images->set_vrp(aImages.vrp());
-  if (aImages.has_timestamp()) {
-    *images->mutable_timestamp() = aImages.timestamp();
-  }
+  if (aImages.has_timestamp()) _T_keep_time(aImages.timestamp(), images);
   for (int i = 0; i < aImages.images_size(); ++i) {
     const kelto::VehicleImage& image = aImages.images(i);
     record::ImageRecord* kept = images->add_images();
     kept->set_id(image.id());
     kept->set_type(image.type());
-    if (image.has_timestamp()) *kept->mutable_timestamp() = image.timestamp();
+    if (image.has_timestamp()) _T_keep_time(image.timestamp(), kept);
     const std::string& file = aFiles[static_cast<size_t>(i)];
     kept->set_file(file);
     kept->set_bytes(image.image().size());
@@ -38,6 +68,15 @@ record::EventRecord EventRecord__Make(
     if (digest != aDigests.end()) kept->set_sha256(digest->second);
   }
   return made;
+}
+
+kelto::VehicleEvent EventRecord__Event(const record::EventRecord& aRecord) {
+  kelto::VehicleEvent event = aRecord.event();
+  if (aRecord.has_raw_time()) {
+    event.mutable_timestamp()->set_seconds(aRecord.raw_time().seconds());
+    event.mutable_timestamp()->set_nanos(aRecord.raw_time().nanos());
+  }
+  return event;
 }
 
 bool EventRecord__Compose(const record::EventRecord& aRecord,
@@ -52,6 +91,11 @@ bool EventRecord__Compose(const record::EventRecord& aRecord,
     return false;
   }
   text += '\n';
+  if (text.size() > kMaxRecordBytes) {
+    LOG_WRITE(LOG_ERROR, "fail: json <record> (bytes:%zu, max:%zu)",
+              text.size(), kMaxRecordBytes);
+    return false;
+  }
   *aText = std::move(text);
   return true;
 }

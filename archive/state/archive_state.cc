@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
+#include "archive/state/state_check.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "log/log.h"
 #include "src/kelto/file_read.h"
 #include "src/kelto/whole_file.h"
@@ -49,6 +52,13 @@ bool ArchiveState__Read(int aRootFd, const std::string& aRootPath,
     state.add_failures()->set_dir(dir);
   }
   state.clear_failed_events();
+  const std::string problem =
+      StateCheck__Problem(state, static_cast<int64_t>(time(nullptr)));
+  if (!problem.empty()) {
+    LOG_WRITE(LOG_ERROR, "fail: state <%s> (%s)", path.c_str(),
+              TextMaskControls(problem).c_str());
+    return false;
+  }
   *aState = std::move(state);
   *aFound = true;
   return true;

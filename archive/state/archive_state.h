@@ -16,10 +16,12 @@ extern const char kStateFileName[];
 
 // Reads the state of the root aRootPath, open as aRootFd, into *aState and
 // returns true; a root without a state file gives the empty state, with
-// *aFound false. Returns false after logging "fail: read <path> (reason)"
-// or "fail: json <path> (reason)" at level 1 when the file cannot be read or
-// is not a state: nothing is guessed. The failed events of an older state
-// (`failed_events`) are read into `failures`.
+// *aFound false. Returns false after logging "fail: read <path> (reason)",
+// "fail: json <path> (reason)" or "fail: state <path> (what is wrong)" at
+// level 1 when the file cannot be read, is not a state, or is not one that
+// a command could have written at this time (StateCheck__Problem): nothing
+// is guessed. The failed events of an older state (`failed_events`) are
+// read into `failures`.
 bool ArchiveState__Read(int aRootFd, const std::string& aRootPath,
                         orvim::archive::ArchiveState* aState, bool* aFound);
 

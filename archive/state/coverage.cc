@@ -6,15 +6,26 @@ namespace Ostrel::Support::Orvim::Archive {
 
 using orvim::archive::Span;
 
+namespace {
+
+// True when a second lies between aLast and aFirst, a later second: the
+// spans that end at aLast and start at aFirst neither overlap nor touch.
+// Never overflows, whatever the seconds.
+bool _T_apart(int64_t aLast, int64_t aFirst) {
+  return aLast < aFirst && aLast + 1 < aFirst;
+}
+
+}  // namespace
+
 void Coverage__Add(spans_t* aCoverage, const Span& aSpan) {
   Span merged = aSpan;
   spans_t kept;
   bool placed = false;
   for (const Span& span : *aCoverage) {
     // Touching spans merge: the seconds between them are none.
-    if (span.last() < merged.first() - 1) {
+    if (_T_apart(span.last(), merged.first())) {
       *kept.Add() = span;
-    } else if (span.first() > merged.last() + 1) {
+    } else if (_T_apart(merged.last(), span.first())) {
       if (!placed) *kept.Add() = merged;
       placed = true;
       *kept.Add() = span;

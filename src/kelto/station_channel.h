@@ -15,6 +15,12 @@ namespace Ostrel::Support::Orvim::Wim {
 // cannot be used. No call is made.
 std::shared_ptr<grpc::Channel> StationChannel__Create(const char* aTarget);
 
+// Returns a channel as StationChannel__Create does, but one that refuses a
+// response over aMaxResponseBytes bytes: such a call fails with
+// RESOURCE_EXHAUSTED, and the response is not kept.
+std::shared_ptr<grpc::Channel> StationChannel__CreateBounded(
+    const char* aTarget, int aMaxResponseBytes);
+
 }  // namespace Ostrel::Support::Orvim::Wim
 
 #endif  // ORVIM_SRC_KELTO_STATION_CHANNEL_H_

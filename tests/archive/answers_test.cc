@@ -177,6 +177,48 @@ TEST_F(ArchiveTest, WhatAStationGetsWrongIsNeverMarkedComplete) {
   }
 }
 
+// One answer holds at most 64 MiB (docs/archive.md): an image answer over
+// it fails its event and the run goes on; an events answer over it stops
+// the run, which names the call. An answer within it is taken.
+TEST_F(ArchiveTest, AnAnswerOverTheBoundFailsItsCall) {
+  const size_t mib = size_t{1} << 20;
+  orvim::sim::Scenario scenario;
+  AddImage(AddEventWithImages(scenario, 1, 100, 0), "big", 4,
+           std::string(64 * mib, 'j'));
+  AddImage(AddEventWithImages(scenario, 3, 100, 0), "large", 4,
+           std::string(60 * mib, 'j'));
+  AddPlainEvent(scenario);
+  AddEventWithImages(scenario, 4, 200, 1)
+      ->mutable_event()
+      ->set_vrp(std::string(64 * mib, 'P'));
+  Serve(scenario);
+  process_result images = Run({"sync", "100", "101"});
+  const std::vector<std::string> out = SplitLines(images.out);
+  ASSERT_FALSE(out.empty());
+  const std::string why = out.back();
+  EXPECT_EQ(why.rfind("failed 1 event: 100_1 (LoadVehicleEventImages "
+                      "RESOURCE_EXHAUSTED: ",
+                      0),
+            0u)
+      << why;
+  images.out.erase(images.out.size() - why.size() - 1);
+  ExpectSync(images, 70, {"exported 100_3", "exported 101_2", "failed 100_1"},
+             "seen:3 exported:2 skipped:0 failed:1 bytes:62914568", true);
+  EXPECT_NE(ReadFile(log_).find("larger than max"), std::string::npos);
+  EXPECT_EQ(ReadTree(root_).count("100_1/.sha256"), 0u);
+
+  const process_result events = Run({"sync", "200", "200"});
+  EXPECT_EQ(events.status, 70);
+  const std::vector<std::string> lines = SplitLines(events.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind("stopped: station failed GetLatestVehicleEvents "
+                               "at " +
+                                   target_ + " (RESOURCE_EXHAUSTED: ",
+                               0),
+            0u)
+      << lines.back();
+}
+
 TEST_F(ArchiveTest, EveryEventWhateverTheStationsRuleForBounds) {
   // With a page of 2 the window [100, 107] is split down to single
   // seconds; events lie at the start, the middle and the last nanosecond

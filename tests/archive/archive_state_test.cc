@@ -1,6 +1,7 @@
 // The archive's state file: what is written reads back the same; a root
-// without one has the empty state; a file that is not a state, or not a
-// regular file, is refused at once and nothing is guessed.
+// without one has the empty state; a file that is not a state, one that no
+// command could have written, or not a regular file, is refused at once
+// and nothing is guessed.
 #include "archive/state/archive_state.h"
 
 #include <fcntl.h>
@@ -43,7 +44,7 @@ TEST_F(ArchiveStateTest, WhatIsWrittenReadsBackAndNoFileIsTheEmptyState) {
   state.mutable_station()->set_name("North \"1\"\n");
   orvim::archive::Span* span = state.add_coverage();
   span->set_first(100);
-  span->set_last(9223372036854775807);
+  span->set_last(1765875599);
   state.set_pruned_through(0);
   orvim::archive::FailedEvent* failure = state.add_failures();
   failure->set_dir("101_3");
@@ -83,6 +84,12 @@ TEST_F(ArchiveStateTest, WhatIsNotAStateIsRefused) {
       {"not JSON", false, "{"},
       {"not the state's JSON", false, "[]"},
       {"an unknown field", false, "{\"colour\": 1}"},
+      // JSON of a state, but none that a command could have written
+      // (state_check.h).
+      {"a coverage to the end of time", false,
+       R"({"coverage": [{"first": "0", "last": "9223372036854775807"}]})"},
+      {"a failure that names no event directory", false,
+       R"({"failures": [{"dir": "../../etc"}]})"},
       // A FIFO with no writer: refused, never waited on.
       {"a FIFO", true, ""},
   };

@@ -287,6 +287,116 @@ TEST_F(CatalogTest, RecordAndCatalogGiveBackWhatTheStationSent) {
   EXPECT_TRUE(ReadFile(plates) == sent) << "CSV does not read back";
 }
 
+// Times that the JSON mapping cannot hold as Timestamps, in the event and
+// in the image call's answer (the simulator gives the pictures the event's
+// time): archived all the same, kept as sent in the record's raw_time, with
+// no time in the catalog; verify and a catalog made again accept them.
+TEST_F(CatalogTest, KeepsTimesBeyondTheJsonMappingAsTheStationSentThem) {
+  const struct {
+    uint64_t id;
+    int64_t seconds;
+    int32_t nanos;
+    const char* dir;
+  } cases[] = {
+      {1, 253402300800, 7, "253402300800_1"},  // the year 10000
+      {2, 100, 1000000000, "100_2"},
+      {3, 100, -1, "100_3"},
+  };
+  orvim::sim::Scenario scenario;
+  for (const auto& c : cases) {
+    kelto::VehicleEvent* event =
+        AddEventWithImages(scenario, c.id, c.seconds, 1)->mutable_event();
+    event->mutable_timestamp()->set_nanos(c.nanos);
+  }
+  AddEventWithImages(scenario, 4, 101, 1);
+  Serve(scenario);
+  ExpectSync(Run({"sync", "100", "253402300800"}), 0,
+             {"exported 100_2", "exported 100_3", "exported 101_4",
+              "exported 253402300800_1"},
+             "seen:4 exported:4 skipped:0 failed:0 bytes:32", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    const orvim::archive::EventRecord record = FileRecord(c.dir);
+    EXPECT_FALSE(record.event().has_timestamp());
+    EXPECT_EQ(record.raw_time().seconds(), c.seconds);
+    EXPECT_EQ(record.raw_time().nanos(), c.nanos);
+    EXPECT_FALSE(record.images().has_timestamp());
+    EXPECT_EQ(record.images().raw_time().seconds(), c.seconds);
+    EXPECT_EQ(record.images().raw_time().nanos(), c.nanos);
+    ASSERT_EQ(record.images().images_size(), 1);
+    EXPECT_FALSE(record.images().images(0).has_timestamp());
+    EXPECT_EQ(record.images().images(0).raw_time().nanos(), c.nanos);
+    const kelto::VehicleEvent* sent = nullptr;
+    for (const orvim::sim::Event& e : scenario.events()) {
+      if (e.event().event_id() == c.id) sent = &e.event();
+    }
+    ASSERT_NE(sent, nullptr);
+    EXPECT_TRUE(
+        MessageDifferencer::Equals(Archive::EventRecord__Event(record), *sent));
+  }
+  // An event whose time the mapping holds keeps it where it was.
+  EXPECT_TRUE(FileRecord("101_4").event().has_timestamp());
+  EXPECT_FALSE(FileRecord("101_4").has_raw_time());
+  {
+    sqlite_connection db(Catalog());
+    EXPECT_EQ(db.Rows("SELECT dir, seconds, nanos, time, image_seconds, "
+                      "image_nanos, image_time FROM events ORDER BY dir"),
+              "100_2|~|~|~|~|~|~\n100_3|~|~|~|~|~|~\n"
+              "101_4|101|0|1970-01-01T00:01:41Z|101|0|1970-01-01T00:01:41Z\n"
+              "253402300800_1|~|~|~|~|~|~\n");
+    EXPECT_EQ(db.Rows("SELECT count(*) FROM images WHERE seconds IS NULL AND "
+                      "nanos IS NULL AND time IS NULL"),
+              "3\n");
+  }
+  EXPECT_EQ(Run({"sync", "100", "253402300800"}).status, 0);
+  const process_result verify = Run({"verify"});
+  EXPECT_EQ(verify.out,
+            "summary: events:4 intact:4 damaged:0 incomplete:0 absent:0 "
+            "norecord:0 catalog:0\n");
+  EXPECT_EQ(verify.status, 0);
+  const std::string built = Dump();
+  const process_result rebuilt = Run({"catalog"});
+  EXPECT_EQ(rebuilt.out,
+            "summary: events:4 catalogued:4 norecord:0 unreadable:0\n");
+  EXPECT_EQ(rebuilt.status, 0);
+  EXPECT_EQ(Dump(), built);
+  // The report shows the events that have a time, and takes the others.
+  const process_result report = Run({"report"});
+  EXPECT_EQ(report.status, 0) << report.out;
+  EXPECT_NE(report.out.find(" events:1 "), std::string::npos) << report.out;
+}
+
+// What sync writes, the readers read back: a record over the bound that
+// they accept is never written, its event fails, and one just within it
+// is catalogued again from the tree. The JSON mapping writes each control
+// byte of a plate as six ("\u0001"), and a record holds the plate twice
+// (the event's and the image call's).
+TEST_F(CatalogTest, NoRecordIsWrittenThatTheReadersRefuse) {
+  orvim::sim::Scenario scenario;
+  const size_t mib = size_t{1} << 20;
+  AddEventWithImages(scenario, 1, 100, 1)
+      ->mutable_event()
+      ->set_vrp(std::string(5 * mib, '\x01'));
+  AddEventWithImages(scenario, 2, 101, 1)
+      ->mutable_event()
+      ->set_vrp(std::string(6 * mib, '\x01'));
+  Serve(scenario);
+  ExpectSync(Run({"sync", "100", "101"}), 70,
+             {"exported 100_1", "failed 101_2"},
+             "seen:2 exported:1 skipped:0 failed:1 bytes:8", true,
+             "failed 1 event: 101_2 (its record cannot be written: see the "
+             "log)");
+  EXPECT_NE(ReadFile(log_).find("fail: json <record> (bytes:"),
+            std::string::npos);
+  EXPECT_GT(ReadFile(root_ + "/100_1/record.json").size(), 50 * mib);
+  EXPECT_FALSE(std::filesystem::exists(root_ + "/101_2/.sha256"));
+  const process_result rebuilt = Run({"catalog"});
+  EXPECT_EQ(rebuilt.out,
+            "summary: events:1 catalogued:1 norecord:0 unreadable:0\n");
+  EXPECT_EQ(rebuilt.status, 0);
+  EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
 TEST_F(CatalogTest, ListsOnlyCompleteEventsAndHealsWithoutAnImageCall) {
   orvim::sim::Scenario scenario;
   for (uint64_t id = 1; id <= 4; ++id) {
@@ -350,6 +460,63 @@ TEST_F(CatalogTest, RowsWrittenInPartAreNeverCommitted) {
   }
   EXPECT_EQ(Run({"sync", "100", "103"}).status, 0);
   EXPECT_EQ(Run({"verify"}).status, 0);
+}
+
+// A window is covered only once its rows are committed: a catalog write
+// that fails later in the run, and rolls its batch back, takes no row of a
+// covered window with it. One event a page, one call at a time: the
+// second 100 is covered before the event of 102 is written.
+TEST_F(CatalogTest, CoverageNeverRunsAheadOfTheCatalog) {
+  orvim::sim::Scenario scenario;
+  AddEventWithImages(scenario, 1, 100, 1);
+  AddEventWithImages(scenario, 2, 102, 1);
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "50", "50"}).status, 0);
+  {
+    sqlite_connection db(Catalog());
+    ASSERT_EQ(db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON images WHEN "
+                      "NEW.id = 'e2' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                      "END"),
+              SQLITE_OK);
+  }
+  EXPECT_EQ(Run({"sync", "100", "102", "page=1", "parallel=1"}).status, 70);
+  const orvim::archive::ArchiveState state = ReadState(root_);
+  EXPECT_EQ(Spans(state), "50-50 100-101");
+  // Every complete event of a covered second is in the catalog.
+  sqlite_connection db(Catalog());
+  EXPECT_EQ(db.Rows("SELECT dir FROM events ORDER BY dir"), "100_1\n");
+}
+
+// Nor after a batch was rolled back: the first event of a window gets its
+// rows, the second's fail and take the batch with them, the third's come
+// after in a batch of their own. No second of the window is covered, as
+// the rows of the first are lost.
+TEST_F(CatalogTest, NoWindowIsCoveredOnceABatchWasRolledBack) {
+  orvim::sim::Scenario scenario;
+  for (uint64_t id = 1; id <= 3; ++id) {
+    AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 1);
+    orvim::sim::Fault* late = scenario.add_faults();
+    late->set_method("LoadVehicleEventImages");
+    late->set_event_id(id);
+    late->set_code(orvim::sim::OK);
+    late->set_delay_ms(static_cast<uint32_t>((id - 1) * 400));
+  }
+  Serve(scenario);
+  ASSERT_EQ(Run({"sync", "50", "50"}).status, 0);
+  {
+    sqlite_connection db(Catalog());
+    ASSERT_EQ(db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON images WHEN "
+                      "NEW.id = 'e2' BEGIN SELECT RAISE(ABORT, 'refused'); "
+                      "END"),
+              SQLITE_OK);
+  }
+  EXPECT_EQ(Run({"sync", "100", "102", "parallel=3"}).status, 70);
+  EXPECT_TRUE(Exists(root_ + "/102_3/.sha256"));
+  EXPECT_EQ(Spans(ReadState(root_)), "50-50");
+  EXPECT_GE(CountMessage(Log(),
+                         "fail: commit <catalog> (a batch was rolled "
+                         "back)"),
+            1);
 }
 
 TEST_F(CatalogTest, RebuildEqualsWhatSyncBuiltAndVerifyFindsDisagreement) {

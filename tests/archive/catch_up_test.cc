@@ -260,6 +260,52 @@ TEST_F(ArchiveTest, ARootRefusesAnotherStationUntilRebound) {
   EXPECT_EQ(Run({"sync", "100", "104"}).status, 0);
 }
 
+// A state.json that no command could have written stops sync before any
+// events call, and the report before it walks its days: nothing is
+// guessed from it, and the log says what is wrong.
+TEST_F(ArchiveTest, AStateNoCommandCouldHaveWrittenIsRefused) {
+  Serve(SmallScenario());
+  const struct {
+    const char* what;
+    std::string state;
+    std::string log;  // what the log says is wrong
+  } cases[] = {
+      {"covered to the end of time",
+       R"({"coverage": [{"first": "0", "last": "9223372036854775807"}]})",
+       "(coverage span 0-9223372036854775807 ends after "},
+      {"a span reversed", R"({"coverage": [{"first": "104", "last": "100"}]})",
+       "(coverage span 104-100 is not a span)"},
+      {"pruned through the last second there is",
+       R"({"coverage": [{"first": "100", "last": "104"}],)"
+       R"( "pruned_through": "9223372036854775807"})",
+       "(pruned through 9223372036854775807, after "},
+      {"a failed event outside the root",
+       R"({"coverage": [{"first": "100", "last": "104"}],)"
+       R"( "failures": [{"dir": "../../etc"}]})",
+       "(failed event <../../etc> is not an event directory's name)"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = dir_.path() + "/root-" + std::to_string(index);
+    log_ = dir_.path() + "/log-" + std::to_string(index++);
+    ASSERT_EQ(Run({"sync", "100", "104"}).status, 0);
+    ASSERT_TRUE(WriteFile(root_ + "/state.json", c.state));
+    const size_t calls = EventsCalls().size();
+    const process_result sync = Run({"sync"});
+    EXPECT_EQ(sync.status, 70);
+    EXPECT_EQ(sync.out, "stopped: state " + root_ +
+                            "/state.json cannot be read: see the log\n");
+    const std::string log = ReadFile(log_);
+    EXPECT_NE(log.find("fail: state <" + root_ + "/state.json> " + c.log),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(ReadFile(root_ + "/state.json"), c.state);
+    EXPECT_EQ(EventsCalls().size(), calls);
+    EXPECT_EQ(Run({"report"}).status, 70);
+  }
+}
+
 TEST_F(ArchiveTest, AFailedRunSaysWhyInItsLastLine) {
   const struct {
     const char* what;

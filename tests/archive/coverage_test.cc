@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,9 @@ namespace Ostrel::Support::Orvim::Archive {
 namespace {
 
 using pairs_t = std::vector<std::pair<int64_t, int64_t>>;
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 spans_t _T_spans(const pairs_t& aPairs) {
   spans_t spans;
@@ -49,6 +53,12 @@ TEST(CoverageTest, AddMergesWhatOverlapsOrTouches) {
       {{{10, 20}, {30, 40}}, {25, 25}, {{10, 20}, {25, 25}, {30, 40}}},
       {{{10, 20}, {22, 30}}, {21, 21}, {{10, 30}}},
       {{{10, 20}}, {70, 80}, {{10, 20}, {70, 80}}},
+      // The ends of the seconds, where a second more or less overflows.
+      {{{40, 50}}, {30, kMax}, {{30, kMax}}},
+      {{{kMax, kMax}}, {10, kMax - 1}, {{10, kMax}}},
+      {{{kMax - 1, kMax}}, {10, 20}, {{10, 20}, {kMax - 1, kMax}}},
+      {{{-50, -40}}, {kMin, -30}, {{kMin, -30}}},
+      {{{kMin, kMin}}, {kMin + 1, 5}, {{kMin, 5}}},
   };
   for (const auto& c : cases) {
     spans_t spans = _T_spans(c.before);
@@ -73,6 +83,8 @@ TEST(CoverageTest, DropRemovesEverySecondUpToAPoint) {
       {{{10, 20}, {30, 40}}, 25, {{30, 40}}},
       {{{10, 20}, {30, 40}}, 35, {{36, 40}}},
       {{{10, 20}, {30, 40}}, 40, {}},
+      {{{10, 20}, {30, kMax}}, kMax, {}},
+      {{{10, 20}, {30, kMax}}, kMax - 1, {{kMax, kMax}}},
   };
   for (const auto& c : cases) {
     spans_t spans = _T_spans(c.before);

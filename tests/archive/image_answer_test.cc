@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "archive/manifest.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 namespace {
@@ -67,6 +70,29 @@ TEST(ImageAnswer, ProblemsTable) {
     }
     EXPECT_EQ(ImageAnswer__Problem(7, answer), c.problem);
   }
+}
+
+// The manifest of event.json, record.json and the pictures stays within
+// what Manifest__Read accepts: an answer of so many pictures that it would
+// not is refused, to the byte.
+TEST(ImageAnswer, NoManifestLongerThanItsReadersAccept) {
+  // A line of "id_<id>_type_0.jpeg" is 64 + 2 + 15 + the id + 1 bytes.
+  const std::string base(173, 'p');
+  const size_t line = 64 + 2 + 15 + base.size() + 8 + 1;
+  const size_t fixed = (64 + 2 + 10 + 1) + (64 + 2 + 11 + 1);
+  const size_t fits = (kMaxManifestBytes - fixed) / line;
+  ASSERT_EQ(Manifest__LineSize("id_" + base + "00000000_type_0.jpeg"), line);
+  kelto::VehicleEventImageResponse answer;
+  for (size_t i = 0; i < fits; ++i) {
+    char number[9];
+    snprintf(number, sizeof number, "%08zu", i);
+    answer.add_images()->set_id(base + number);
+  }
+  EXPECT_EQ(ImageAnswer__Problem(7, answer), "");
+  answer.add_images()->set_id(base + "99999999");
+  EXPECT_EQ(ImageAnswer__Problem(7, answer),
+            "LoadVehicleEventImages <7> (manifest-bytes:" +
+                std::to_string(fixed + (fits + 1) * line) + ", max:16777216)");
 }
 
 }  // namespace

@@ -213,6 +213,61 @@ TEST_F(QueryTest, CsvHasEveryColumnQuotedAsRfc4180) {
   EXPECT_EQ(Ask({"events", "1", "2"}), kHeader);
 }
 
+// A station's text that a spreadsheet would run as a formula comes out
+// after a single quote, in events and in stats; numbers, negative ones
+// included, and text with such a character further in stay as they are.
+TEST_F(QueryTest, CsvDisarmsFormulasOfTheStation) {
+  const int64_t day = kTen + 14 * 86400;
+  const struct {
+    std::string text;  // the plate and the lane
+    std::string field;
+  } cases[] = {
+      {"=1+1", "'=1+1"},
+      {"+41", "'+41"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tTAB", "'\tTAB"},
+      {"\rCR", "\"'\rCR\""},
+      {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+      {"A=1", "A=1"},
+  };
+  {
+    archive::catalog_db db;
+    ASSERT_TRUE(db.open(catalog_, archive::catalog_db::access::write));
+    archive::catalog_rows rows(db);
+    uint64_t id = 200;
+    for (const auto& c : cases) {
+      EventRecord record = Event(id, day + static_cast<int64_t>(id), c.text,
+                                 c.text, 2, 1, 1, {});
+      record.mutable_event()->set_road_temperature(-7);
+      rows.put(std::to_string(day + static_cast<int64_t>(id)) + "_" +
+                   std::to_string(id),
+               record, "2026-01-01T12:00:00Z");
+      ++id;
+    }
+  }
+  const std::string from = std::to_string(day);
+  const std::string to = std::to_string(day + 86399);
+  const std::string events = Ask({"events", from, to, "format=csv"});
+  const std::string stats = Ask({"stats", from, to, "by=lane", "format=csv"});
+  uint64_t id = 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const std::string dir = std::to_string(day + static_cast<int64_t>(id)) +
+                            "_" + std::to_string(id);
+    // dir, event_id, ... vrp at column 8, lane at 18, road_temperature at
+    // 22.
+    const std::string row = dir + "," + std::to_string(id) + ",";
+    const size_t at = events.find(row);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(events.find(c.field + ",,", at), std::string::npos);
+    EXPECT_NE(events.find("," + c.field + ",[],[],0,-7,", at),
+              std::string::npos);
+    EXPECT_NE(stats.find("\n" + c.field + ",1,"), std::string::npos) << stats;
+    ++id;
+  }
+}
+
 TEST_F(QueryTest, FiltersOrdersAndLimits) {
   const std::string from = std::to_string(kTen);
   const std::string to = std::to_string(kTen + 86400);

@@ -78,8 +78,9 @@ class RepairTest : public ArchiveTest {
 
 TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
   orvim::sim::Scenario scenario = TenEvents();
-  // Event 9 fails at the first sync, and state.json says so, beside a
-  // name that is no event's.
+  // Event 9 fails at the first sync, and state.json says so. Beside a
+  // name that is no event's, outside the root, the state is refused whole
+  // and nothing is repaired.
   orvim::sim::Fault* fault = scenario.add_faults();
   fault->set_method("LoadVehicleEventImages");
   fault->set_event_id(9);
@@ -88,6 +89,15 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
   ASSERT_EQ(Run({"sync", "100", "109"}).status, 70);
   ASSERT_TRUE(WriteFile(root_ + "/state.json",
                         R"({"failed_events": ["108_9", "../x"]})"));
+  const tree_t synced = ReadTree(root_);
+  ExpectRun(Run({"repair"}), "", 70);
+  EXPECT_EQ(CountMessage(Log(), "fail: state <" + root_ +
+                                    "/state.json> (failed event <../x> is "
+                                    "not an event directory's name)"),
+            1);
+  EXPECT_TRUE(ReadTree(root_) == synced);
+  ASSERT_TRUE(
+      WriteFile(root_ + "/state.json", R"({"failed_events": ["108_9"]})"));
 
   const std::string picture = "/id_e2_type_1.jpeg";
   const std::string outside = dir_.path() + "/outside";
@@ -190,8 +200,8 @@ TEST_F(RepairTest, MendsEachKindOfDamageAndTouchesNothingElse) {
             70);
 
   const orvim::archive::ArchiveState state = State();
-  ASSERT_EQ(state.failures_size(), 1);
-  EXPECT_EQ(state.failures(0).dir(), "../x");
+  // The failed event repaired is no failure any more.
+  EXPECT_EQ(state.failures_size(), 0);
   EXPECT_EQ(state.last_run().command(), "repair");
   EXPECT_FALSE(state.last_run().ok());
   EXPECT_EQ(state.last_run().reason(), "gone 0101_2");

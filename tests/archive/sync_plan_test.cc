@@ -91,6 +91,11 @@ TEST(SyncPlan, ACatchUpAsksForTheGapsAndTheEndLessTheOverlap) {
        std::nullopt,
        3600,
        {{2001, 3000}}},
+      {"pruned through the last second there is: nothing",
+       {{1000, 2000}, {3001, 4000}},
+       9223372036854775807,
+       3600,
+       {}},
   };
   sync_options options;
   options.catch_up_ = true;
