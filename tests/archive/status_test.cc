@@ -158,6 +158,7 @@ class StatusTest : public ::testing::Test {
         false, kTen + 1800,
         "summary: seen:2 exported:1 skipped:0 failed:1 bytes:10 seconds:0.1");
     root_.State(state);
+    filled_ = state;
   }
 
   // Runs status with aArgs, which must write nothing to standard error.
@@ -170,6 +171,7 @@ class StatusTest : public ::testing::Test {
   }
 
   made_root root_;
+  ArchiveState filled_;  // the state that Fill wrote
 };
 
 TEST_F(StatusTest, TextShowsTheWholeState) {
@@ -218,7 +220,7 @@ TEST_F(StatusTest, JsonIsTheReportInTheJsonMapping) {
   ASSERT_TRUE(
       google::protobuf::util::JsonStringToMessage(result.out, &read).ok());
 
-  const ArchiveState state = Synced(true);
+  const ArchiveState& state = filled_;
   StatusReport expected;
   expected.set_root(root_.path_);
   expected.set_state(StatusReport::READ);
@@ -278,7 +280,7 @@ TEST_F(StatusTest, PrometheusGivesEveryFigureUnderTheRoot) {
       {health + "\"never run\"}", "0"},
       {"orvim_archive_running" + root + "}", "0"},
       {"orvim_archive_last_progress_timestamp_seconds" + root + "}",
-       std::to_string(Synced(false).last_finished().ended())},
+       std::to_string(filled_.last_finished().ended())},
       {"orvim_archive_failing_events" + root + "}", "2"},
       {"orvim_archive_acknowledged_events" + root + "}", "0"},
       {"orvim_archive_oldest_failure_timestamp_seconds" + root + "}", "0"},

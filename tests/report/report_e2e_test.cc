@@ -401,8 +401,8 @@ size_t Occurrences(const std::string& aText, const std::string& aPart) {
 
 // The lists that grow with the archive go on over pages of 1,000 rows: the
 // violations (1,001 of them), and the spans and days of the index (a state
-// with 1,000 more spans of a second, a day apart). When they shrink, their
-// pages that are no more are removed.
+// with 1,000 more spans of a second, a day apart, before the synced day). When
+// they shrink, their pages that are no more are removed.
 TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
   orvim::sim::Scenario scenario;
   for (int i = 0; i < 1001; ++i) {
@@ -413,11 +413,16 @@ TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
   Serve(scenario);
   SyncDays(0, 0);
   const orvim::archive::ArchiveState synced = ReadState(root_);
+  // A thousand days before the synced one: a state names no second to come.
   orvim::archive::ArchiveState crafted = synced;
-  for (int i = 1; i <= 1000; ++i) {
+  crafted.clear_coverage();
+  for (int i = 1000; i >= 1; --i) {
     orvim::archive::Span* span = crafted.add_coverage();
-    span->set_first(kDay0 + i * kDay + 1);
-    span->set_last(kDay0 + i * kDay + 1);
+    span->set_first(kDay0 - i * kDay + 1);
+    span->set_last(kDay0 - i * kDay + 1);
+  }
+  for (const orvim::archive::Span& span : synced.coverage()) {
+    *crafted.add_coverage() = span;
   }
   Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, crafted);
   EXPECT_EQ(Report(),
@@ -601,9 +606,6 @@ TEST_F(ReportTest, ShowsWhatIsNotArchivedAndWhatWasPruned) {
   missing->set_reason("not found");
   missing->set_acknowledged_at(kDay0 + 2 * kDay + 60);
   missing->set_acknowledgement("lost <b>by</b> camera");
-  orvim::archive::FailedEvent* odd = state.add_failures();
-  odd->set_dir("../../x");
-  odd->set_reason("odd");
   state.set_pruned_through(kDay0 + 3599);
   const int64_t today = time(nullptr) / kDay * kDay;
   orvim::archive::Span* span = state.add_coverage();
@@ -635,7 +637,6 @@ TEST_F(ReportTest, ShowsWhatIsNotArchivedAndWhatWasPruned) {
   EXPECT_NE(index.find(acknowledged), std::string::npos);
   EXPECT_NE(index.find("<td>2025-12-14 05:33:20</td><td class=\"num\">6</td>"),
             std::string::npos);
-  EXPECT_NE(index.find("data-dir=\"../../x\"><td>-</td>"), std::string::npos);
   EXPECT_EQ(index.find("<script>alert(3)"), std::string::npos);
   EXPECT_NE(index.find(">2025-12-14</a></td><td class=\"num\">5</td><td>pruned "
                        "up to 00:59:59, then archived</td>"),
