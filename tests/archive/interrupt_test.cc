@@ -75,6 +75,33 @@ class InterruptTest : public ArchiveTest {
     argv.insert(argv.end(), aOptions.begin(), aOptions.end());
     return std::make_unique<background_process>(argv);
   }
+
+  // Starts a sync, with pages of two and one worker, of four events in the
+  // seconds 100 to 103 whose third the station never answers, and returns
+  // it once that event's images are asked for: one worker takes the events
+  // in order, so events 1 and 2 are complete and their windows settled.
+  // Null when the call did not come.
+  std::unique_ptr<background_process> StartStalledSync() {
+    orvim::sim::Scenario scenario;
+    for (uint64_t id = 1; id <= 4; ++id) {
+      AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 1);
+    }
+    orvim::sim::Fault* stall = scenario.add_faults();
+    stall->set_method("LoadVehicleEventImages");
+    stall->set_event_id(3);
+    stall->set_delay_ms(60000);
+    Serve(scenario);
+    std::unique_ptr<background_process> run =
+        StartSync({"page=2", "parallel=1"});
+    const auto start = std::chrono::steady_clock::now();
+    while (ImageCalls().count(3) == 0 &&
+           std::chrono::steady_clock::now() - start <
+               std::chrono::seconds(20)) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    if (ImageCalls().count(3) != 1) return nullptr;
+    return run;
+  }
 };
 
 TEST_F(InterruptTest, ARunStoppedAtAnyMomentIsCompletedByTheNext) {
@@ -152,24 +179,8 @@ TEST_F(InterruptTest, ARunStoppedAtAnyMomentIsCompletedByTheNext) {
 // pages of two, the events of seconds 100 to 103 are taken in the windows
 // 100, 101, 102 and 103-104.
 TEST_F(InterruptTest, EachWindowIsCoveredOnDiskOnceItsEventsAreComplete) {
-  orvim::sim::Scenario scenario;
-  for (uint64_t id = 1; id <= 4; ++id) {
-    AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 1);
-  }
-  orvim::sim::Fault* stall = scenario.add_faults();
-  stall->set_method("LoadVehicleEventImages");
-  stall->set_event_id(3);
-  stall->set_delay_ms(60000);
-  Serve(scenario);
-  std::unique_ptr<background_process> run = StartSync({"page=2", "parallel=1"});
-  // One worker takes the events in order: when event 3's images are asked
-  // for, events 1 and 2 are complete and their windows settled.
-  const auto start = std::chrono::steady_clock::now();
-  while (ImageCalls().count(3) == 0 &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  ASSERT_EQ(ImageCalls().count(3), 1u);
+  std::unique_ptr<background_process> run = StartStalledSync();
+  ASSERT_TRUE(run);
   run->Signal(SIGKILL);
   EXPECT_EQ(run->Wait(milliseconds(20000)), std::optional<int>(128 + SIGKILL));
   station_.reset();  // ends the delay at once
@@ -179,22 +190,8 @@ TEST_F(InterruptTest, EachWindowIsCoveredOnDiskOnceItsEventsAreComplete) {
 // status beside a run: running, with how far it got, while it holds the
 // root; failing once it was killed, until a run ends.
 TEST_F(InterruptTest, StatusSeesARunInProgressAndOneKilled) {
-  orvim::sim::Scenario scenario;
-  for (uint64_t id = 1; id <= 4; ++id) {
-    AddEventWithImages(scenario, id, 99 + static_cast<int64_t>(id), 1);
-  }
-  orvim::sim::Fault* stall = scenario.add_faults();
-  stall->set_method("LoadVehicleEventImages");
-  stall->set_event_id(3);
-  stall->set_delay_ms(60000);
-  Serve(scenario);
-  std::unique_ptr<background_process> run = StartSync({"page=2", "parallel=1"});
-  const auto start = std::chrono::steady_clock::now();
-  while (ImageCalls().count(3) == 0 &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  ASSERT_EQ(ImageCalls().count(3), 1u);
+  std::unique_ptr<background_process> run = StartStalledSync();
+  ASSERT_TRUE(run);
   const process_result running = Run({"status"});
   EXPECT_EQ(running.status, 0);
   EXPECT_NE(running.out.find("\nhealth: running\n"), std::string::npos)
