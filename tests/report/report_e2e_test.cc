@@ -320,6 +320,28 @@ TEST_F(ReportTest, ASheetShowsTheArchivedDigestsAndWhichFilesAreThere) {
             std::string::npos);
 }
 
+// The index says when verify last checked the files, and what it found;
+// before any verify, that none has.
+TEST_F(ReportTest, TheIndexShowsTheLastCheckOfTheFiles) {
+  SyncDays(0, 0);
+  Report();
+  EXPECT_NE(Page("index.html").find("<dt>Files checked</dt><dd>never: "),
+            std::string::npos);
+
+  const std::string dir = Dir(kDay0 + 3600, 1);
+  ASSERT_EQ(unlink((root_ + "/" + dir + "/id_1-3_type_3.jpeg").c_str()), 0);
+  const process_result verify = Run({"verify"});
+  ASSERT_EQ(verify.status, 70) << verify.out;
+  Report();
+  const std::string index = Page("index.html");
+  const std::regex check(
+      "<dt>Files checked</dt><dd>[0-9]{4}-[0-9]{2}-[0-9]{2} "
+      "[0-9]{2}:[0-9]{2}:[0-9]{2} UTC by <code>orvim-archive verify</code>: "
+      "<strong class=\"violation\">events:5 intact:4 damaged:1 incomplete:0 "
+      "absent:0 norecord:0 catalog:0</strong></dd>");
+  EXPECT_TRUE(std::regex_search(index, check)) << index;
+}
+
 TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
   SyncDays(0, 2);
   EXPECT_EQ(
