@@ -23,6 +23,9 @@
 #include "archive/catalog_feed.h"
 #include "archive/catalog_heal.h"
 #include "archive/catalog_rebuild.h"
+#include "archive/options/command_args.h"
+#include "archive/options/progress_option.h"
+#include "archive/progress/progress.h"
 #include "archive/prune.h"
 #include "archive/prune_options.h"
 #include "archive/repair_run.h"
@@ -163,6 +166,7 @@ bool _T_retain(const sync_options& aOptions, const std::string& aRootPath,
   } catch (const generic_error&) {
     // Logged where it was thrown; what was done stays done.
   }
+  Progress__Finish();
   try {
     _T_print(Prune__Summary(counts, through));
   } catch (const generic_error&) {
@@ -200,6 +204,7 @@ int _T_report(const std::string& aRootPath, int aRootFd,
   }
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
+  Progress__Finish();
   _T_print(ReportRun__Summary(aRootPath, counts, seconds.count()));
   return 0;
 }
@@ -255,6 +260,7 @@ cli_response _T_sync(const cli_request& aRequest) {
     LOG_WRITE(LOG_ERROR, "fail: parse <sync> (%s)", problem.c_str());
     throw usage_error(problem);
   }
+  Progress__Open("sync", options.progress_);
   const std::string rootPath = ArchiveEnv__RootDir();
   std::string target = ArchiveEnv__Target();
   _T_require_root(options, rootPath);
@@ -305,13 +311,26 @@ cli_response _T_sync(const cli_request& aRequest) {
                                      "");
 }
 
-// The root of a command that takes no argument, named aName: throws
-// usage_error (logged) when an argument is given or ROOT_DIR is not usable.
+// The root of a command named aName that takes no argument but
+// progress=0|1, its progress line opened as that option says: throws
+// usage_error (logged) when an argument or another option is given, or
+// ROOT_DIR is not usable.
 std::string _T_root_only(const cli_request& aRequest, const char* aName) {
-  if (aRequest.args_.size() != 1) {
+  command_args args;
+  std::string problem;
+  bool progress = true;
+  if (args.read(std::vector<std::string>(aRequest.args_.begin() + 1,
+                                         aRequest.args_.end()),
+                {kProgressOption}, {}, &problem) &&
+      !args.positional().empty()) {
     LOG_WRITE(LOG_ERROR, "fail: parse <%s> (an argument given)", aName);
     throw usage_error(std::string(aName) + " takes no argument");
   }
+  if (!problem.empty() || !ProgressOption__Read(args, &progress, &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
+    throw usage_error(problem);
+  }
+  Progress__Open(aName, progress);
   return ArchiveEnv__RootDir();
 }
 
@@ -443,6 +462,7 @@ cli_response _T_report_command(const cli_request& aRequest) {
     LOG_WRITE(LOG_ERROR, "fail: parse <report> (%s)", problem.c_str());
     throw usage_error(problem);
   }
+  Progress__Open("report", options.progress_);
   const std::string rootPath = ArchiveEnv__RootDir();
   archive_root root;
   if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
@@ -491,13 +511,15 @@ cli_response _T_acknowledge(const cli_request& aRequest) {
 // "prune older-than=DAYS", under the root's lock.
 cli_response _T_prune(const cli_request& aRequest) {
   int64_t through = 0;
+  bool progress = true;
   std::string problem;
   if (!PruneOptions__Parse(_T_options(aRequest),
                            static_cast<int64_t>(time(nullptr)), &through,
-                           &problem)) {
+                           &progress, &problem)) {
     LOG_WRITE(LOG_ERROR, "fail: parse <prune> (%s)", problem.c_str());
     throw usage_error(problem);
   }
+  Progress__Open("prune", progress);
   const std::string rootPath = ArchiveEnv__RootDir();
   archive_root root;
   if (!root.open(rootPath)) return _T_unwritable(rootPath, root.error());
@@ -514,9 +536,20 @@ cli_response _T_prune(const cli_request& aRequest) {
   } catch (const generic_error&) {
     // Logged where it was thrown; what was done is counted all the same.
   }
+  Progress__Finish();
   _T_print(Prune__Summary(counts, through));
   return cli_response(done ? 0 : 70, "", "");
 }
+
+// Erases the progress line when a command ends, however it ends, before
+// the framework prints what the command answered.
+class _T_progress_end {
+ public:
+  _T_progress_end() = default;
+  _T_progress_end(const _T_progress_end&) = delete;
+  _T_progress_end& operator=(const _T_progress_end&) = delete;
+  ~_T_progress_end() { Progress__Finish(); }
+};
 
 }  // namespace
 
@@ -565,6 +598,7 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
                             ? "no command given"
                             : "unknown command " + aRequest.args_[0]);
     }
+    const _T_progress_end progressEnd;
     return action->second(aRequest);
   } catch (const usage_error& e) {
     return cli_response::fail_external(e.problem() + "\n" + usage(), "");

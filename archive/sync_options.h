@@ -29,6 +29,8 @@ struct sync_options {
   uint32_t retention_ = 0;
   // Bring the report up to date after a run that succeeded.
   bool report_ = false;
+  // Draw the progress line when standard error is a terminal.
+  bool progress_ = true;
 };
 
 // Reads the arguments that follow "sync": either "<min-ts> <max-ts>",

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 #include "archive/catalog_check.h"
 #include "archive/event_dirs.h"
 #include "archive/manifest.h"
+#include "archive/progress/progress.h"
 #include "archive/record/event_record.h"
 #include "log/log.h"
 
@@ -43,6 +45,7 @@ class tree_check {
   // directory.
   void entry(int aRootFd, const std::string& aName) {
     if (!EventDirs__IsName(aName)) return;
+    Progress__Advance();
     struct stat st;
     // An entry that cannot be examined is checked, and reported if it
     // cannot be read either; one removed since the listing is left out.
@@ -180,6 +183,11 @@ bool TreeCheck__Run(const std::string& aRoot, check_sink& aSink,
     return false;
   }
   tree_check check(aRoot, aSink);
+  Progress__Start(
+      static_cast<uint64_t>(std::count_if(
+          names.begin(), names.end(),
+          [](const std::string& aName) { return EventDirs__IsName(aName); })),
+      "events checked");
   for (const std::string& name : names) check.entry(dirfd(root.get()), name);
   *aCounts = check.finish();
   return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/progress/progress.h"
 #include "archive/report/event_table.h"
 #include "archive/report/report_charts.h"
 #include "archive/report/report_parallel.h"
@@ -83,6 +84,7 @@ void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
     aSite.page(report_folder::kDays, names[static_cast<size_t>(page - 1)],
                page == 1 ? date : date + ", page " + std::to_string(page),
                "day.mustache", view);
+    Progress__Advance(batch.size());
     batch.clear();
     ++page;
   };

@@ -28,9 +28,10 @@ std::vector<std::string> DayPage__Names(int64_t aDay, int64_t aEvents);
 // Writes the pages of the day aDay, which has aEvents events among those
 // that aOptions selects from aDb, with the thumbnails and the sheets of
 // its events that are due (aEvents makes them), adding the events'
-// directories to *aListed. The first page lists aFailures, the day's
-// events that are not archived. Throws file_error or internal_error
-// (logged) when a page cannot be made.
+// directories to *aListed, and advancing the progress line
+// (archive/progress/progress.h) by the events of each page. The first page
+// lists aFailures, the day's events that are not archived. Throws file_error or
+// internal_error (logged) when a page cannot be made.
 void DayPage__Write(const catalog_db& aDb, const report_options& aOptions,
                     int64_t aDay, int64_t aEvents,
                     const std::vector<report_failure>& aFailures,

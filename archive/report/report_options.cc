@@ -1,19 +1,23 @@
 #include "archive/report/report_options.h"
 
 #include "archive/options/command_args.h"
+#include "archive/options/progress_option.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
 bool ReportOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
                           report_options* aOptions, std::string* aProblem) {
   command_args args;
-  if (!args.read(aArgs, {"last", "max-gvw"}, {}, aProblem)) return false;
+  if (!args.read(aArgs, {"last", "max-gvw", kProgressOption}, {}, aProblem)) {
+    return false;
+  }
   report_options options;
   const bool whole = args.positional().empty() && args.values("last").empty();
   if (!whole && !args.window(aNow, &options.from_, &options.to_, aProblem)) {
     return false;
   }
-  if (!args.number("max-gvw", 0, UINT32_MAX, &options.max_gvw_, aProblem)) {
+  if (!args.number("max-gvw", 0, UINT32_MAX, &options.max_gvw_, aProblem) ||
+      !ProgressOption__Read(args, &options.progress_, aProblem)) {
     return false;
   }
   *aOptions = options;

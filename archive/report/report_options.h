@@ -17,12 +17,15 @@ struct report_options {
   int64_t to_ = INT64_MAX;
   // An event heavier than this (kg) is listed among the violations.
   std::optional<uint64_t> max_gvw_;
+  // Draw the progress line when standard error is a terminal.
+  bool progress_ = true;
 };
 
 // Reads the arguments that follow "report": nothing (the whole archive),
 // "<min-ts> <max-ts>" or "last=SECONDS" counted back from aNow, then
-// max-gvw=N. Returns true and fills *aOptions when every argument is
-// valid; otherwise false with *aProblem naming the first problem met.
+// max-gvw=N and progress=0|1. Returns true and fills *aOptions when every
+// argument is valid; otherwise false with *aProblem naming the first
+// problem met.
 bool ReportOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
                           report_options* aOptions, std::string* aProblem);
 

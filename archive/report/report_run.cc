@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "archive/catalog/catalog_db.h"
 #include "archive/event_dirs.h"
+#include "archive/progress/progress.h"
 #include "archive/report/day_page.h"
 #include "archive/report/event_sheet.h"
 #include "archive/report/index_page.h"
@@ -83,6 +85,40 @@ void _T_remember(const report_site& aSite, const report_memory& aMemory) {
   aSite.file(report_folder::kTop, kReportMemoryName, text.data(), text.size());
 }
 
+// What a run makes of a day: its failures, the names of its pages, its
+// fingerprint, and whether its pages are written again.
+struct day_plan {
+  std::vector<report_failure> failures_;
+  std::vector<std::string> names_;
+  std::string fingerprint_;
+  bool due_ = false;
+};
+
+// The plans of aDays, with aFailures, for a run with aOptions after the run
+// that left aBefore in aSite: a day is due when it changed since or has no
+// page.
+std::vector<day_plan> _T_plan(const report_options& aOptions,
+                              const std::vector<report_day>& aDays,
+                              const std::vector<report_failure>& aFailures,
+                              const report_memory& aBefore,
+                              const report_site& aSite) {
+  const std::string options = _T_options(aOptions);
+  std::vector<day_plan> plans;
+  for (const report_day& day : aDays) {
+    day_plan plan;
+    plan.failures_ = ReportFailures__OfDay(aFailures, day.day_);
+    plan.fingerprint_ = options + "/" + day.fingerprint_ + "/" +
+                        ReportFailures__Fingerprint(plan.failures_);
+    plan.names_ = DayPage__Names(day.day_, day.events_);
+    const auto known = aBefore.days_.find(day.day_);
+    plan.due_ = known == aBefore.days_.end() ||
+                known->second != plan.fingerprint_ ||
+                !aSite.has(report_folder::kDays, plan.names_[0]);
+    plans.push_back(std::move(plan));
+  }
+  return plans;
+}
+
 // Writes the pages of the days of aDays that changed since the run that
 // left aBefore, or that have no page, with the sheets and thumbnails that
 // aEvents finds due; forgets the pages, sheets and thumbnails of what is
@@ -113,28 +149,28 @@ report_memory _T_write_days(const catalog_db& aDb,
   for (const auto& [day, fingerprint] : aBefore.days_) rewritten.insert(day);
   std::set<std::string> pages;
   std::set<std::string> listed;
-  const std::string options = _T_options(aOptions);
-  for (const report_day& day : aDays) {
-    const std::vector<report_failure> failures =
-        ReportFailures__OfDay(aFailures, day.day_);
-    const std::string fingerprint = options + "/" + day.fingerprint_ + "/" +
-                                    ReportFailures__Fingerprint(failures);
-    const std::vector<std::string> names =
-        DayPage__Names(day.day_, day.events_);
-    pages.insert(names.begin(), names.end());
-    after.days_[day.day_] = fingerprint;
-    const auto known = aBefore.days_.find(day.day_);
-    if (known != aBefore.days_.end() && known->second == fingerprint &&
-        aSite.has(report_folder::kDays, names[0])) {
+  const std::vector<day_plan> plans =
+      _T_plan(aOptions, aDays, aFailures, aBefore, aSite);
+  uint64_t due = 0;
+  for (size_t i = 0; i < aDays.size(); ++i) {
+    if (plans[i].due_) due += static_cast<uint64_t>(aDays[i].events_);
+  }
+  Progress__Start(due, "events in pages");
+  for (size_t i = 0; i < aDays.size(); ++i) {
+    const report_day& day = aDays[i];
+    const day_plan& plan = plans[i];
+    pages.insert(plan.names_.begin(), plan.names_.end());
+    after.days_[day.day_] = plan.fingerprint_;
+    if (!plan.due_) {
       rewritten.erase(day.day_);
       continue;
     }
     rewritten.insert(day.day_);
-    DayPage__Write(aDb, aOptions, day.day_, day.events_, failures, aEvents,
-                   aSite, &listed);
+    DayPage__Write(aDb, aOptions, day.day_, day.events_, plan.failures_,
+                   aEvents, aSite, &listed);
     ++aCounts->written_;
     aCounts->events_ += day.events_;
-    progress.days_[day.day_] = fingerprint;
+    progress.days_[day.day_] = plan.fingerprint_;
     since += static_cast<size_t>(day.events_);
     if (since * kCheckpointShare >= progress.days_.size()) {
       _T_remember(aSite, progress);

@@ -20,7 +20,8 @@ bool operator==(const sync_options& a, const sync_options& b) {
          a.page_ == b.page_ && a.parallel_ == b.parallel_ &&
          a.deadline_ == b.deadline_ && a.refresh_ == b.refresh_ &&
          a.catch_up_ == b.catch_up_ && a.overlap_ == b.overlap_ &&
-         a.rebind_ == b.rebind_ && a.retention_ == b.retention_;
+         a.rebind_ == b.rebind_ && a.retention_ == b.retention_ &&
+         a.progress_ == b.progress_;
 }
 
 // Options with the window [aFrom, aTo] and everything else at its default.
@@ -77,6 +78,10 @@ TEST(SyncOptions, Accepted) {
   catchUp.parallel_ = 8;
   cases.push_back(
       {{"overlap=0", "rebind=1", "retention=30", "parallel=8"}, catchUp});
+  sync_options quiet = Window(1, 2);
+  quiet.progress_ = false;
+  cases.push_back({{"1", "2", "progress=0"}, quiet});
+  cases.push_back({{"1", "2", "progress=1"}, Window(1, 2)});
   sync_options kept = Window(1, 2);
   kept.retention_ = 36500;
   cases.push_back({{"1", "2", "retention=36500"}, kept});
@@ -139,6 +144,10 @@ TEST(SyncOptions, Refused) {
       {{"1", "2", "refresh=01"}, "bad value of refresh"},
       {{"1", "2", "refresh=yes"}, "bad value of refresh"},
       {{"1", "2", "page=3", "refresh"}, "empty value of refresh"},
+      {{"1", "2", "progress=2"}, "bad value of progress"},
+      {{"1", "2", "progress=off"}, "bad value of progress"},
+      {{"1", "2", "progress=01"}, "bad value of progress"},
+      {{"1", "2", "progress=0", "progress=0"}, "repeated option progress"},
       {{"1", "2", "distance=3"}, "distance= without plate="},
       {{"1", "2", "plate=A", "distance=256"}, "bad value of distance"},
       {{"1", "2", "plate="}, "empty value of plate"},

@@ -33,11 +33,15 @@ TEST(ReportOptions, AWindowOrNoneThenAWeight) {
     int64_t to;
     std::optional<uint64_t> maxGvw;
     const char* problem;
+    bool progress = true;
   } cases[] = {
       {{}, true, 0, INT64_MAX, std::nullopt, ""},
       {{"100", "200"}, true, 100, 200, std::nullopt, ""},
       {{"last=3600", "max-gvw=40000"}, true, kNow - 3600, kNow, 40000, ""},
       {{"max-gvw=0"}, true, 0, INT64_MAX, 0, ""},
+      {{"progress=0"}, true, 0, INT64_MAX, std::nullopt, "", false},
+      {{"last=60", "progress=1"}, true, kNow - 60, kNow, std::nullopt, ""},
+      {{"progress=2"}, false, 0, 0, std::nullopt, "bad value of progress"},
       {{"100"}, false, 0, 0, std::nullopt, "neither two bounds nor last="},
       {{"200", "100"}, false, 0, 0, std::nullopt, "min-ts after max-ts"},
       {{"max-gvw=4294967296"},
@@ -70,6 +74,7 @@ TEST(ReportOptions, AWindowOrNoneThenAWeight) {
     EXPECT_EQ(options.from_, c.from);
     EXPECT_EQ(options.to_, c.to);
     EXPECT_EQ(options.max_gvw_, c.maxGvw);
+    EXPECT_EQ(options.progress_, c.progress);
   }
 }
 
