@@ -198,13 +198,13 @@ int _T_report(const std::string& aRootPath, int aRootFd,
   } catch (const file_error& e) {
     *aStopped = "stopped: " + RunReason__Root(aRootPath, e.code());
   }
+  Progress__Finish();
   if (!aStopped->empty()) {
     _T_print(*aStopped + "\n");
     return 70;
   }
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
-  Progress__Finish();
   _T_print(ReportRun__Summary(aRootPath, counts, seconds.count()));
   return 0;
 }

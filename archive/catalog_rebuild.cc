@@ -114,11 +114,7 @@ void _T_fill(const catalog_db& aDb, const std::string& aRoot, int aRootFd,
   catalog_rows rows(aDb);
   aDb.exec("BEGIN");
   record_batch batch;
-  Progress__Start(
-      static_cast<uint64_t>(std::count_if(
-          names.begin(), names.end(),
-          [](const std::string& aName) { return EventDirs__IsName(aName); })),
-      "events read");
+  Progress__Start(EventDirs__CountNames(names), "events read");
   for (const std::string& name : names) {
     if (!EventDirs__IsName(name)) continue;
     ++aCounts->events_;

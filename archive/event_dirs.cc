@@ -26,6 +26,11 @@ bool EventDirs__IsName(const std::string& aName) {
          _T_is_decimal(aName.substr(separator + 1));
 }
 
+uint64_t EventDirs__CountNames(const std::vector<std::string>& aNames) {
+  return static_cast<uint64_t>(
+      std::count_if(aNames.begin(), aNames.end(), EventDirs__IsName));
+}
+
 bool EventDirs__Seconds(const std::string& aName, int64_t* aSeconds) {
   if (!EventDirs__IsName(aName)) return false;
   const char* const end = aName.data() + aName.find('_');

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -183,11 +182,7 @@ bool TreeCheck__Run(const std::string& aRoot, check_sink& aSink,
     return false;
   }
   tree_check check(aRoot, aSink);
-  Progress__Start(
-      static_cast<uint64_t>(std::count_if(
-          names.begin(), names.end(),
-          [](const std::string& aName) { return EventDirs__IsName(aName); })),
-      "events checked");
+  Progress__Start(EventDirs__CountNames(names), "events checked");
   for (const std::string& name : names) check.entry(dirfd(root.get()), name);
   *aCounts = check.finish();
   return true;

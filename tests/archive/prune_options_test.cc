@@ -42,6 +42,21 @@ TEST(EventDirsSeconds, ReadsTheSecondsOfEventNamesOnly) {
   }
 }
 
+TEST(EventDirsCountNames, CountsTheEventNamesAlone) {
+  const struct {
+    std::vector<std::string> names;
+    uint64_t count;
+  } cases[] = {
+      {{}, 0},
+      {{".pruned", "catalog.sqlite", "state.json", "report"}, 0},
+      {{"100_1", ".pruned", "-5_1", "5x_1", "101_2"}, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EventDirs__CountNames(c.names), c.count)
+        << ::testing::PrintToString(c.names);
+  }
+}
+
 TEST(PruneOptions, OlderThanDaysWithinACenturyAndProgress) {
   const int64_t kNow = 1765872000;
   const struct {
