@@ -123,5 +123,49 @@ TEST_F(ProgressLineTest, OnATerminalOnlyAndStandardOutputUnchanged) {
   }
 }
 
+// With standard output on the same terminal, each line of it begins where
+// the progress line was erased, and what is left once the drawings are
+// taken out is standard output as a pipe gets it.
+TEST_F(ProgressLineTest, AndStandardOutputNeverMixedWithItOnOneTerminal) {
+  orvim::sim::Scenario slow = SmallScenario();
+  orvim::sim::Fault* fault = slow.add_faults();
+  fault->set_method("LoadVehicleEventImages");
+  fault->set_event_id(1);
+  fault->set_delay_ms(150);
+  Serve(slow);
+  const std::vector<std::string> args = {"sync", "100", "103", "parallel=1",
+                                         "page=2"};
+  const process_result terminal = RunOnTerminal(args, {}, true);
+  fs::remove_all(root_);
+  const process_result piped = Run(args);
+  ASSERT_EQ(terminal.status, 0) << terminal.err;
+  ASSERT_EQ(piped.status, 0) << piped.out;
+  EXPECT_EQ(terminal.out, "");
+
+  // The terminal ends each line of standard output with "\r\n"; the
+  // progress line ends each drawing, and its erasure, with "\x1b[K".
+  const std::string erase = "\r\x1b[K";
+  const std::string& raw = terminal.err;
+  std::string out;
+  size_t drawings = 0;
+  size_t start = 0;
+  for (size_t end; (end = raw.find("\r\n", start)) != std::string::npos;
+       start = end + 2) {
+    const std::string segment = raw.substr(start, end - start);
+    const size_t last = segment.rfind("\x1b[K");
+    if (last != std::string::npos) {
+      const std::string before = segment.substr(0, last + 3);
+      EXPECT_EQ(before.substr(before.size() - erase.size()), erase)
+          << "a line written over the progress line: " << segment;
+      drawings += before.size() > erase.size() ? 1 : 0;
+    }
+    out += segment.substr(last == std::string::npos ? 0 : last + 3) + "\n";
+  }
+  EXPECT_EQ(raw.substr(start).find_first_not_of(erase), std::string::npos)
+      << "the terminal's last row: " << raw.substr(start);
+  EXPECT_EQ(_T_steady(out), _T_steady(piped.out));
+  EXPECT_GT(drawings, 0u) << raw;
+}
+
 }  // namespace
 }  // namespace orvim_test

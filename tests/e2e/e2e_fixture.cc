@@ -31,10 +31,10 @@ process_result E2eTest::RunWrapped(const std::vector<std::string>& aWrapper,
 }
 
 process_result E2eTest::RunOnTerminal(const std::vector<std::string>& aArgs,
-                                      env_changes_t aEnv) {
+                                      env_changes_t aEnv, bool aBoth) {
   std::vector<std::string> argv = {program_};
   argv.insert(argv.end(), aArgs.begin(), aArgs.end());
-  return RunProcessOnTerminal(argv, Env(std::move(aEnv)));
+  return RunProcessOnTerminal(argv, Env(std::move(aEnv)), aBoth);
 }
 
 env_changes_t E2eTest::Env(env_changes_t aEnv) const {

@@ -42,9 +42,10 @@ class E2eTest : public ::testing::Test {
                             env_changes_t aEnv = {});
 
   // Runs the program as Run does, with its standard error on a
-  // pseudo-terminal (RunProcessOnTerminal).
+  // pseudo-terminal, and its standard output too when aBoth
+  // (RunProcessOnTerminal).
   process_result RunOnTerminal(const std::vector<std::string>& aArgs,
-                               env_changes_t aEnv = {});
+                               env_changes_t aEnv = {}, bool aBoth = false);
 
   // Runs the program with aArgs and its standard output sent to
   // aStdoutPath.

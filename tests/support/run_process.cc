@@ -40,10 +40,12 @@ std::vector<char*> _T_pointers(std::vector<std::string>& aStrings) {
 }
 
 // Runs aArgv with the environment changed by aEnv, its standard error the
-// write end aErrWrite, and collects what it writes; aErrRead is the read
-// end. Both ends are closed on return.
+// write end aErrWrite, its standard output too when aOutToErr, and
+// collects what it writes; aErrRead is the read end. Both ends are closed
+// on return.
 process_result _T_run(const std::vector<std::string>& aArgv,
-                      const env_changes_t& aEnv, int aErrRead, int aErrWrite) {
+                      const env_changes_t& aEnv, int aErrRead, int aErrWrite,
+                      bool aOutToErr = false) {
   std::vector<std::string> args(aArgv);
   std::vector<std::string> env = _T_child_env(aEnv);
   std::vector<char*> argPointers = _T_pointers(args);
@@ -58,7 +60,8 @@ process_result _T_run(const std::vector<std::string>& aArgv,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, aOutToErr ? aErrWrite : outPipe[1],
+                                   1);
   posix_spawn_file_actions_adddup2(&actions, aErrWrite, 2);
   pid_t pid;
   const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr,
@@ -117,7 +120,7 @@ process_result RunProcess(const std::vector<std::string>& aArgv,
 }
 
 process_result RunProcessOnTerminal(const std::vector<std::string>& aArgv,
-                                    const env_changes_t& aEnv,
+                                    const env_changes_t& aEnv, bool aBoth,
                                     unsigned short aColumns) {
   int master = -1;
   int slave = -1;
@@ -129,7 +132,7 @@ process_result RunProcessOnTerminal(const std::vector<std::string>& aArgv,
   }
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
-  return _T_run(aArgv, aEnv, master, slave);
+  return _T_run(aArgv, aEnv, master, slave, aBoth);
 }
 
 void Preload(env_changes_t* aEnv, const std::string& aLibraries) {
