@@ -43,6 +43,7 @@
 #include "archive/sync_state.h"
 #include "archive/usage_error.h"
 #include "archive/verify.h"
+#include "archive/zone/zone.h"
 #include "core/errors.h"
 #include "log/log.h"
 
@@ -375,6 +376,11 @@ cli_response _T_ask(const cli_request& aRequest, const char* aName,
                                       aRequest.args_.end());
   const query_format format =
       isatty(STDOUT_FILENO) ? query_format::kTable : query_format::kCsv;
+  if (!Zone__Use(ArchiveEnv__Zone(), &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: getenv <ORVIM_ARCHIVE_TZ> (%s)",
+              problem.c_str());
+    throw usage_error("ORVIM_ARCHIVE_TZ: " + problem);
+  }
   if (!aParse(args, static_cast<int64_t>(time(nullptr)), format, &options,
               &problem)) {
     LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "archive/options/command_args.h"
+#include "archive/zone/zone.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -15,9 +16,9 @@ constexpr uint64_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 constexpr uint64_t kMaxI64 = std::numeric_limits<int64_t>::max();
 
 // The options of the filter, which both questions take.
-const char* const kFilterNames[] = {"class",   "lane",      "last",
-                                    "max-gvw", "min-gvw",   "min-speed",
-                                    "plate",   "violations"};
+const char* const kFilterNames[] = {"class",   "lane",    "last",
+                                    "max-gvw", "min-gvw", "min-speed",
+                                    "plate",   "tz",      "violations"};
 
 std::set<std::string> _T_names(std::initializer_list<const char*> aOwn) {
   std::set<std::string> names(std::begin(kFilterNames), std::end(kFilterNames));
@@ -48,9 +49,12 @@ std::optional<uint32_t> _T_u32(const std::optional<uint64_t>& aValue) {
   return static_cast<uint32_t>(*aValue);
 }
 
-// Reads the window, the filters and format= of aArgs.
+// Reads tz= (making it the zone), the window, the filters and format= of
+// aArgs.
 bool _T_filter(const command_args& aArgs, int64_t aNow, query_filter* aFilter,
                query_format* aFormat, std::string* aProblem) {
+  const std::vector<std::string> zone = aArgs.values("tz");
+  if (!zone.empty() && !Zone__Use(zone.front(), aProblem)) return false;
   query_filter filter;
   std::vector<uint64_t> classes;
   std::optional<uint64_t> minGvw, maxGvw, minSpeed;

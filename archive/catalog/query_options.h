@@ -40,7 +40,8 @@ struct events_options {
   query_format format_ = query_format::kCsv;
 };
 
-// What stats groups events by; times are cut in UTC.
+// What stats groups events by; hours and days are those of the archive's
+// time zone (archive/zone).
 enum class stats_group { kHour, kDay, kLane, kClass };
 
 struct stats_options {
