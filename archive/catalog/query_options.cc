@@ -54,7 +54,11 @@ bool _T_filter(const command_args& aArgs, int64_t aNow, query_filter* aFilter,
   query_filter filter;
   std::vector<uint64_t> classes;
   std::optional<uint64_t> minGvw, maxGvw, minSpeed;
-  if (!aArgs.window(aNow, &filter.from_, &filter.to_, aProblem) ||
+  // Without a window, every event that has a time.
+  filter.from_ = std::numeric_limits<int64_t>::min();
+  filter.to_ = std::numeric_limits<int64_t>::max();
+  if ((aArgs.has_window() &&
+       !aArgs.window(aNow, &filter.from_, &filter.to_, aProblem)) ||
       !aArgs.numbers("class", 0, kMaxU32, &classes, aProblem) ||
       !aArgs.number("min-gvw", 0, kMaxU32, &minGvw, aProblem) ||
       !aArgs.number("max-gvw", 0, kMaxU32, &maxGvw, aProblem) ||

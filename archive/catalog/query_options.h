@@ -50,7 +50,8 @@ struct stats_options {
 };
 
 // Reads the arguments that follow "events": the window ("<min-ts> <max-ts>"
-// or "last=SECONDS", as sync reads it), then the filters lane=NAME
+// or "last=DURATION", as sync reads it; none: every event that has a
+// time), then the filters lane=NAME
 // (repeatable), plate=TEXT, class=N (repeatable), min-gvw=N, max-gvw=N,
 // min-speed=N, violations=1, then order=time|gvw, limit=N and
 // format=csv|jsonl|table (aFormat when not given). aNow is the time that
