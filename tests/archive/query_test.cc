@@ -433,7 +433,7 @@ TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
     std::string problem;  // the first line of standard output
     std::string line;
   } cases[] = {
-      {{"events"},
+      {{"events", "1"},
        {},
        "neither two bounds nor last=",
        "fail: parse <events> (neither two bounds nor last=)"},
@@ -463,9 +463,9 @@ TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
        "ROOT_DIR is not set",
        "fail: getenv <ROOT_DIR> (not set)"},
   };
-  const process_result usage = Run({"help"});
+  const process_result usage = Run({"bogus"});
   EXPECT_EQ(usage.status, 64);
-  const std::string unknown = "unknown command help\n";
+  const std::string unknown = "unknown command bogus\n";
   ASSERT_EQ(usage.out.rfind(unknown, 0), 0u) << usage.out;
   const std::string text = usage.out.substr(unknown.size());
   EXPECT_NE(text.find("orvim-archive events "), std::string::npos);

@@ -24,7 +24,10 @@ expect() {
   fi
 }
 
-expect _orvim_archive "--version" orvim-archive --
+expect _orvim_archive "--help --version" orvim-archive --
+expect _orvim_archive "help" orvim-archive he
+expect _orvim_archive "events" orvim-archive help ev
+expect _orvim_archive "" orvim-archive help events ""
 expect _orvim_archive "sync stats status" orvim-archive s
 expect _orvim_archive "repair report" orvim-archive rep
 expect _orvim_archive "max-gvw=" orvim-archive report m
