@@ -17,6 +17,7 @@
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
 #include "archive/catalog/catalog_db.h"
+#include "archive/catalog/catalog_station.h"
 #include "archive/catalog/event_query.h"
 #include "archive/catalog/query_out.h"
 #include "archive/catalog/stats_query.h"
@@ -24,6 +25,7 @@
 #include "archive/catalog_heal.h"
 #include "archive/catalog_rebuild.h"
 #include "archive/command_help.h"
+#include "archive/lane_check.h"
 #include "archive/near_miss.h"
 #include "archive/prune.h"
 #include "archive/prune_options.h"
@@ -246,6 +248,16 @@ void _T_record_report(const archive_root& aRoot, const std::string& aRootPath,
   }
 }
 
+// Throws usage_error (logged as a refusal of the command aName) when one of
+// aAsked, the lanes that lane= names, is not one of aKnown, the station's.
+void _T_check_lanes(const char* aName, const std::vector<std::string>& aAsked,
+                    const std::vector<std::string>& aKnown) {
+  const std::string problem = LaneCheck__Problem(aAsked, aKnown);
+  if (problem.empty()) return;
+  LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
+  throw usage_error(problem);
+}
+
 // "sync": the request's first argument is the command's name.
 cli_response _T_sync(const cli_request& aRequest) {
   sync_options options;
@@ -269,6 +281,11 @@ cli_response _T_sync(const cli_request& aRequest) {
   if (const auto refused = _T_state(root.fd(), rootPath, &state)) {
     return *refused;
   }
+  std::vector<std::string> lanes;
+  for (const auto& lane : state.station_info().lanes()) {
+    lanes.push_back(lane.name());
+  }
+  _T_check_lanes("sync", options.lanes_, lanes);
   catalog_feed catalog;
   if (const auto refused =
           _T_open_catalog(rootPath, root.fd(), now, &state, &catalog)) {
@@ -387,6 +404,7 @@ cli_response _T_ask(const cli_request& aRequest, const char* aName,
   if (!db.open(rootPath + "/" + kCatalogName, catalog_db::access::read)) {
     return cli_response::fail_internal("", "");
   }
+  _T_check_lanes(aName, options.filter_.lanes_, CatalogStation__LaneNames(db));
   // A reader that goes away is then a write that fails, logged, rather
   // than an end without a word.
   signal(SIGPIPE, SIG_IGN);

@@ -13,7 +13,7 @@ const char kRun[] =
 const char kWindowed[] = " [lane=NAME]... [plate=TEXT [distance=N]]";
 const char kFilters[] =
     " [lane=NAME]... [plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N]"
-    " [min-speed=N] [violations=1]";
+    " [min-speed=N] [violations=1] [violation=NAME]...";
 const char kWindow[] = " [<min-ts> <max-ts> | last=SECONDS]";
 const char kFormat[] = " [format=csv|jsonl|table]";
 
@@ -58,7 +58,8 @@ std::vector<command_help> _T_table() {
            "Writes the catalog's events of the window, the whole archive\n"
            "without one, that pass every filter: lane= and class= (each\n"
            "repeatable), plate= (* for any run of characters), min-gvw=,\n"
-           "max-gvw= and min-speed=, violations=1 (with a violation).\n"
+           "max-gvw= and min-speed=, violations=1 (with a violation),\n"
+           "violation= (repeatable: with a violation of that kind).\n"
            "order=time (oldest first) or gvw (heaviest first), limit= at most\n"
            "so many, format= csv, jsonl or table (the default on a "
            "terminal).\n") +

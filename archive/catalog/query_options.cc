@@ -17,7 +17,14 @@ constexpr uint64_t kMaxI64 = std::numeric_limits<int64_t>::max();
 // The options of the filter, which both questions take.
 const char* const kFilterNames[] = {"class",   "lane",      "last",
                                     "max-gvw", "min-gvw",   "min-speed",
-                                    "plate",   "violations"};
+                                    "plate",   "violation", "violations"};
+
+// The options of the filter that may be given more than once.
+std::set<std::string> _T_repeatable(std::initializer_list<const char*> aOwn) {
+  std::set<std::string> names = {"class", "lane", "violation"};
+  names.insert(aOwn.begin(), aOwn.end());
+  return names;
+}
 
 std::set<std::string> _T_names(std::initializer_list<const char*> aOwn) {
   std::set<std::string> names(std::begin(kFilterNames), std::end(kFilterNames));
@@ -82,6 +89,7 @@ bool _T_filter(const command_args& aArgs, int64_t aNow, query_filter* aFilter,
     return false;
   }
   filter.lanes_ = aArgs.values("lane");
+  filter.violation_kinds_ = aArgs.values("violation");
   const std::vector<std::string> plate = aArgs.values("plate");
   if (!plate.empty()) filter.plate_ = plate.front();
   for (const uint64_t c : classes) {
@@ -134,7 +142,7 @@ bool QueryOptions__ParseEvents(const std::vector<std::string>& aArgs,
                                events_options* aOptions,
                                std::string* aProblem) {
   command_args args;
-  if (!args.read(aArgs, _T_names({"limit", "order"}), {"class", "lane"},
+  if (!args.read(aArgs, _T_names({"limit", "order"}), _T_repeatable({}),
                  aProblem)) {
     return false;
   }
@@ -156,7 +164,7 @@ bool QueryOptions__ParseStats(const std::vector<std::string>& aArgs,
                               int64_t aNow, query_format aFormat,
                               stats_options* aOptions, std::string* aProblem) {
   command_args args;
-  if (!args.read(aArgs, _T_names({"by"}), {"by", "class", "lane"}, aProblem)) {
+  if (!args.read(aArgs, _T_names({"by"}), _T_repeatable({"by"}), aProblem)) {
     return false;
   }
   stats_options options;

@@ -29,7 +29,8 @@ bool operator==(const query_filter& a, const query_filter& b) {
   return a.from_ == b.from_ && a.to_ == b.to_ && a.lanes_ == b.lanes_ &&
          a.plate_ == b.plate_ && a.classes_ == b.classes_ &&
          a.min_gvw_ == b.min_gvw_ && a.max_gvw_ == b.max_gvw_ &&
-         a.min_speed_ == b.min_speed_ && a.violations_ == b.violations_;
+         a.min_speed_ == b.min_speed_ && a.violations_ == b.violations_ &&
+         a.violation_kinds_ == b.violation_kinds_;
 }
 
 bool operator==(const events_options& a, const events_options& b) {
@@ -84,6 +85,7 @@ TEST(QueryOptions, EventsAccepted) {
   all.max_gvw_ = 4294967295;
   all.min_speed_ = 80;
   all.violations_ = true;
+  all.violation_kinds_ = {"speeding", "x' OR 1=1 --"};
   events_options every = Events(all);
   every.order_ = event_order::kGvw;
   every.limit_ = 9223372036854775807;
@@ -91,7 +93,8 @@ TEST(QueryOptions, EventsAccepted) {
   cases.push_back({{"1", "2", "lane=B", "class=9", "plate=x' OR 1=1 --",
                     "lane=A", "class=2", "min-gvw=0", "max-gvw=4294967295",
                     "class=4294967295", "min-speed=80", "violations=1",
-                    "order=gvw", "limit=9223372036854775807", "format=jsonl"},
+                    "violation=speeding", "violation=x' OR 1=1 --", "order=gvw",
+                    "limit=9223372036854775807", "format=jsonl"},
                    every});
   events_options sameWeight = Events(Window(1, 2));
   sameWeight.filter_.min_gvw_ = 7;
@@ -159,11 +162,13 @@ TEST(QueryOptions, StatsAccepted) {
       << problem;
   EXPECT_TRUE(options.filter_ == Window(kMin, kMax));
   ASSERT_TRUE(QueryOptions__ParseStats(
-      {"last=10", "by=day", "lane=A", "violations=1", "min-speed=3"}, kNow,
-      query_format::kCsv, &options, &problem));
+      {"last=10", "by=day", "lane=A", "violations=1", "min-speed=3",
+       "violation=overweight", "violation=speeding"},
+      kNow, query_format::kCsv, &options, &problem));
   query_filter filter = Window(kNow - 10, kNow);
   filter.lanes_ = {"A"};
   filter.violations_ = true;
+  filter.violation_kinds_ = {"overweight", "speeding"};
   filter.min_speed_ = 3;
   EXPECT_TRUE(options.filter_ == filter);
 }
@@ -210,6 +215,9 @@ TEST(QueryOptions, Refused) {
       {{"1", "2", "violations=yes"},
        "bad value of violations",
        "bad value of violations"},
+      {{"1", "2", "violation="},
+       "empty value of violation",
+       "empty value of violation"},
       {{"1", "2", "format=CSV"}, "bad value of format", "bad value of format"},
       {{"1", "2", "format=json"}, "bad value of format", "bad value of format"},
       {{"1", "2", "format=csv", "format=csv"},

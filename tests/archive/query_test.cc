@@ -296,6 +296,11 @@ TEST_F(QueryTest, FiltersOrdersAndLimits) {
       {{"min-speed=100"}, {"1", "3", "6"}},
       {{"violations=1"}, {"2", "3", "5"}},
       {{"violations=1", "lane=W1", "min-speed=75"}, {"2"}},
+      {{"violation=overweight"}, {"2", "5"}},
+      {{"violation=axle-overload", "violation=speeding"}, {"3", "5"}},
+      {{"violation=overweight", "lane=W1", "min-speed=75"}, {"2"}},
+      {{"violation=Overweight"}, {}},
+      {{"violation=x' OR 1=1 --"}, {}},
       {{"order=time", "limit=2"}, {"1", "2"}},
       // Heaviest first; the two of 1500 by time.
       {{"order=gvw"}, {kMaxId, "5", "2", "4", "1", "6", "3"}},

@@ -38,6 +38,7 @@ expect _orvim_archive "refresh=1 rebind=1 retention= report=1" orvim-archive syn
 expect _orvim_archive "" orvim-archive --version ""
 expect _orvim_archive "parallel=" orvim-archive sync par
 expect _orvim_archive "time" orvim-archive events order = t
+expect _orvim_archive "violations=1 violation=" orvim-archive stats viol
 expect _orvim_station_sim "--version" orvim-station-sim --v
 expect _orvim_station_sim "--bounds" orvim-station-sim --b
 expect _orvim_station_sim "nanos nanos-to-excluded" orvim-station-sim \
