@@ -1,7 +1,6 @@
 #include "archive/options/command_args.h"
 
 #include <cstddef>
-#include <tuple>
 
 #include "archive/options/decimal.h"
 #include "archive/options/window_bound.h"
@@ -121,13 +120,15 @@ bool command_args::window(int64_t aNow, int64_t* aFrom, int64_t* aTo,
   }
   int64_t from = 0;
   int64_t to = 0;
-  for (const auto& [text, side, seconds] :
-       {std::tuple(&positional_[0], bound_side::kFrom, &from),
-        std::tuple(&positional_[1], bound_side::kTo, &to)}) {
-    if (!WindowBound__Parse(*text, side, kZone, seconds)) {
-      *aProblem = WindowBound__BadBound(*text);
-      return false;
-    }
+  const std::string* bad = nullptr;
+  if (!WindowBound__Parse(positional_[0], bound_side::kFrom, kZone, &from)) {
+    bad = &positional_[0];
+  } else if (!WindowBound__Parse(positional_[1], bound_side::kTo, kZone, &to)) {
+    bad = &positional_[1];
+  }
+  if (bad != nullptr) {
+    *aProblem = WindowBound__BadBound(*bad);
+    return false;
   }
   if (from > to) {
     *aProblem = "min-ts after max-ts";

@@ -12,19 +12,6 @@ namespace {
 
 using ids_t = std::vector<std::string>;
 
-// The event ids, the second field, of the rows of a CSV answer without
-// quoted fields, after its header.
-ids_t Ids(const std::string& aCsv) {
-  ids_t ids;
-  const std::vector<std::string> lines = SplitLines(aCsv);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const size_t first = lines[i].find(',');
-    ids.push_back(
-        lines[i].substr(first + 1, lines[i].find(',', first + 1) - first - 1));
-  }
-  return ids;
-}
-
 class StationFiltersTest : public ArchiveTest {
  protected:
   // A station with the lanes PI-PL-W1 and PI-PL-E1, and events 1 to 5 at
@@ -47,14 +34,6 @@ class StationFiltersTest : public ArchiveTest {
       }
     }
     return scenario;
-  }
-
-  // Runs a command that must succeed and returns its standard output.
-  std::string Ask(const std::vector<std::string>& aArgs) {
-    const process_result result = Run(aArgs);
-    EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_EQ(result.err, "");
-    return result.out;
   }
 };
 
@@ -93,7 +72,7 @@ TEST_F(StationFiltersTest, ALaneTheStationDoesNotHaveIsRefusedOnceItIsKnown) {
   }
   EXPECT_EQ(EventsCalls().size(), calls) << "a refused sync asked the station";
   // The station's own lanes are asked for as before.
-  EXPECT_EQ(Ids(Ask({"events", "lane=PI-PL-E1"})), (ids_t{"2", "4"}));
+  EXPECT_EQ(CsvEventIds(Ask({"events", "lane=PI-PL-E1"})), (ids_t{"2", "4"}));
   Ask({"sync", "100", "110", "lane=PI-PL-W1"});
 }
 
@@ -120,7 +99,7 @@ TEST_F(StationFiltersTest, ViolationChoosesEventsByTheirKinds) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
     std::vector<std::string> args = {"events"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    EXPECT_EQ(Ids(Ask(args)), c.ids);
+    EXPECT_EQ(CsvEventIds(Ask(args)), c.ids);
   }
   const std::vector<std::string> lanes =
       SplitLines(Ask({"stats", "violation=overweight", "by=lane"}));

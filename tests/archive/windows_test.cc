@@ -15,29 +15,7 @@ using ids_t = std::vector<std::string>;
 // 2026-12-17T00:00:00Z.
 constexpr int64_t k17 = 1797465600;
 
-// The event ids, the second field, of the rows of a CSV answer without
-// quoted fields, after its header.
-ids_t Ids(const std::string& aCsv) {
-  ids_t ids;
-  const std::vector<std::string> lines = SplitLines(aCsv);
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const size_t first = lines[i].find(',');
-    ids.push_back(
-        lines[i].substr(first + 1, lines[i].find(',', first + 1) - first - 1));
-  }
-  return ids;
-}
-
-class WindowsTest : public ArchiveTest {
- protected:
-  // Runs a command that must succeed and returns its standard output.
-  std::string Ask(const std::vector<std::string>& aArgs) {
-    const process_result result = Run(aArgs);
-    EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_EQ(result.err, "");
-    return result.out;
-  }
-};
+class WindowsTest : public ArchiveTest {};
 
 // The ends of the days around 2026-12-17, archived by a sync given dates,
 // then asked for by dates and times.
@@ -79,10 +57,11 @@ TEST_F(WindowsTest, DatesAndTimesSelectTheirSeconds) {
     SCOPED_TRACE(::testing::PrintToString(c.window));
     std::vector<std::string> args = {"events"};
     args.insert(args.end(), c.window.begin(), c.window.end());
-    EXPECT_EQ(Ids(Ask(args)), c.ids);
+    EXPECT_EQ(CsvEventIds(Ask(args)), c.ids);
   }
   // No window: the whole archive, for events and for stats.
-  EXPECT_EQ(Ids(Ask({"events"})), (ids_t{"1", "2", "3", "4", "5", "6"}));
+  EXPECT_EQ(CsvEventIds(Ask({"events"})),
+            (ids_t{"1", "2", "3", "4", "5", "6"}));
   const std::vector<std::string> days =
       SplitLines(Ask({"stats", "by=day", "format=csv"}));
   ASSERT_EQ(days.size(), 4u);
@@ -111,7 +90,7 @@ TEST_F(WindowsTest, DurationsCountBackFromNow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.last);
-    EXPECT_EQ(Ids(Ask({"events", c.last})), c.ids);
+    EXPECT_EQ(CsvEventIds(Ask({"events", c.last})), c.ids);
   }
 }
 
