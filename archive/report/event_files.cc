@@ -1,6 +1,7 @@
 #include "archive/report/event_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -13,35 +14,44 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
-// The largest file that is checked.
-constexpr size_t kMaxFile = size_t{256} << 20;
+// The largest picture that is read.
+constexpr size_t kMaxPicture = size_t{256} << 20;
 
-bool _T_picture(const std::string& aName) {
-  static const std::string kSuffix = ".jpeg";
-  return aName.size() > kSuffix.size() &&
-         aName.compare(aName.size() - kSuffix.size(), kSuffix.size(),
-                       kSuffix) == 0;
+// What the error aError says of a file that cannot be looked up or read.
+const char* _T_problem(int aError) {
+  switch (aError) {
+    case ENOENT:
+      return "missing";
+    case EINVAL:  // not a regular file (Wim::FileRead__Whole)
+    case ELOOP:   // a link
+      return "not a regular file";
+    default:
+      return "cannot be read";
+  }
 }
 
-// Checks the file of *aFile in the directory aDirFd, leaving its bytes in
-// *aBytes.
-void _T_check(int aDirFd, checked_file* aFile, std::string* aBytes) {
-  if (!Wim::FileRead__Whole(aDirFd, aFile->name_, kMaxFile, aBytes)) {
-    const bool missing = errno == ENOENT;
-    aFile->match_ = missing ? "missing" : "unreadable";
-    aFile->problem_ = missing ? "missing" : "cannot be read";
+// Looks up the file of *aFile in the directory aDirFd.
+void _T_look_up(int aDirFd, checked_file* aFile) {
+  struct stat st;
+  if (fstatat(aDirFd, aFile->name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    aFile->problem_ = _T_problem(errno);
     return;
   }
-  const bool kept =
-      Manifest__Digest(aBytes->data(), aBytes->size()) == aFile->digest_;
-  aFile->match_ = kept ? "yes" : "no";
-  aFile->problem_ = kept ? "" : "changed since it was archived";
-  aFile->showable_ = !_T_picture(aFile->name_) ||
-                     Thumbnail__Readable(aBytes->data(), aBytes->size());
-  if (!aFile->showable_) {
-    aFile->problem_ +=
-        std::string(kept ? "" : ", ") + "not a picture that can be shown";
+  aFile->present_ = S_ISREG(st.st_mode);
+  aFile->problem_ = aFile->present_ ? "" : "not a regular file";
+  aFile->showable_ = aFile->present_;
+}
+
+// Reads the picture of *aFile in the directory aDirFd into *aBytes, and
+// whether it can be shown.
+void _T_read(int aDirFd, checked_file* aFile, std::string* aBytes) {
+  if (!Wim::FileRead__Whole(aDirFd, aFile->name_, kMaxPicture, aBytes)) {
+    aFile->problem_ = _T_problem(errno);
+    return;
   }
+  aFile->present_ = true;
+  aFile->showable_ = Thumbnail__Readable(aBytes->data(), aBytes->size());
+  if (!aFile->showable_) aFile->problem_ = "not a picture that can be shown";
 }
 
 }  // namespace
@@ -57,13 +67,16 @@ event_files EventFiles__Check(int aRootFd, const std::string& aDir,
     return found;
   }
   found.listed_ = true;
-  std::string bytes;
   for (manifest_entry& entry : entries) {
-    checked_file file{std::move(entry.name_), std::move(entry.digest_), "", "",
-                      false};
-    _T_check(dirfd(dir.get()), &file, &bytes);
-    if (file.name_ == aPicture && file.showable_) {
-      found.picture_ = std::move(bytes);
+    checked_file file;
+    file.name_ = std::move(entry.name_);
+    file.digest_ = std::move(entry.digest_);
+    if (!aPicture.empty() && file.name_ == aPicture) {
+      std::string bytes;
+      _T_read(dirfd(dir.get()), &file, &bytes);
+      if (file.showable_) found.picture_ = std::move(bytes);
+    } else {
+      _T_look_up(dirfd(dir.get()), &file);
     }
     found.files_.push_back(std::move(file));
   }

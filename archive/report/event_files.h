@@ -1,7 +1,9 @@
 // The files of an event directory as the report finds them: each file
-// that its manifest (.sha256) lists, read once, checked against its
-// digest and, for a picture, whether it can be shown; the bytes of one
-// picture are kept for its thumbnail.
+// that its manifest (.sha256) lists, with the digest recorded when the
+// event was archived, and whether it is there. Only the picture that the
+// thumbnail is made of is read; the others are looked up, not read. The
+// report shows the archive: checking every file against its digest is
+// verify's work, whose verdict a page written once could not keep fresh.
 #ifndef ORVIM_ARCHIVE_REPORT_EVENT_FILES_H_
 #define ORVIM_ARCHIVE_REPORT_EVENT_FILES_H_
 
@@ -13,13 +15,14 @@ namespace Ostrel::Support::Orvim::Archive {
 // One file that the manifest lists.
 struct checked_file {
   std::string name_;
-  std::string digest_;  // as the manifest has it
-  const char* match_;   // "yes", "no", "missing" or "unreadable"
-  // What is wrong with the file: "missing", "cannot be read", "changed
-  // since it was archived", and for a picture (".jpeg") that a browser
-  // cannot show, "not a picture that can be shown"; empty when nothing is.
+  std::string digest_;    // as the manifest has it
+  bool present_ = false;  // a regular file of that name is there
+  // What is wrong with the file: "missing", "not a regular file", "cannot
+  // be read", and for the picture that was read, "not a picture that can
+  // be shown"; empty when nothing is known to be.
   std::string problem_;
-  bool showable_ = false;  // read, and a picture that can be shown if one
+  // There, and, for the picture that was read, a picture that can be shown.
+  bool showable_ = false;
 };
 
 struct event_files {
@@ -28,10 +31,9 @@ struct event_files {
   std::string picture_;  // the bytes of the picture asked for, when read
 };
 
-// Checks the files of the event directory aDir of the root open as
-// aRootFd, keeping the bytes of the file aPicture (none when empty).
-// Never follows a link, reads only regular files, each in blocks, and
-// keeps one file's bytes at a time besides aPicture's. Thread-safe.
+// Looks up the files of the event directory aDir of the root open as
+// aRootFd, reading the file aPicture (none when empty) whole. Never
+// follows a link and reads only a regular file. Thread-safe.
 event_files EventFiles__Check(int aRootFd, const std::string& aDir,
                               const std::string& aPicture);
 

@@ -34,20 +34,17 @@ uint64_t event_sheet::write(const report_event& aEvent,
   view.set("made_at", madeAt_);
   view.set("placeholder", kPlaceholderPath);
 
-  uint64_t mismatches = 0;
+  uint64_t missing = 0;
   list files;
   for (const checked_file& checked : aFiles.files_) {
-    const std::string match = checked.match_;
-    if (match != "yes") ++mismatches;
+    if (!checked.present_) ++missing;
     data file;
     file.set("name", checked.name_);
     file.set("href", _T_href(aEvent.dir_, checked.name_));
-    file.set("present", data(match != "missing"));
+    file.set("present", data(checked.present_));
+    file.set("there", checked.present_ ? "yes" : "no");
     file.set("digest", checked.digest_);
-    file.set("match", match);
-    file.set("shown", match == "no" ? "no: changed since it was archived"
-                      : checked.problem_.empty() ? "yes"
-                                                 : checked.problem_);
+    file.set("shown", checked.problem_.empty() ? "yes" : checked.problem_);
     files.push_back(file);
   }
   view.set("files", files);
@@ -96,7 +93,7 @@ uint64_t event_sheet::write(const report_event& aEvent,
              "Event " + aEvent.dir_.substr(aEvent.dir_.find('_') + 1) + " at " +
                  EventTable__Time(aEvent, true) + " UTC",
              "sheet.mustache", view, aEvent.completed_at_);
-  return mismatches;
+  return missing;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

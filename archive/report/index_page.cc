@@ -192,8 +192,26 @@ data _T_station(const report_station& aStation) {
   return station;
 }
 
+// The last check of the archive's files that aState records, in the words
+// of verify's summary line.
+data _T_check(const orvim::archive::ArchiveState& aState) {
+  data check;
+  if (!aState.has_last_verify()) return data(false);
+  const orvim::archive::VerifyOutcome& last = aState.last_verify();
+  check.set("at", _T_time(last.ended()));
+  check.set("ok", data(last.ok()));
+  check.set("counts", "events:" + std::to_string(last.events()) +
+                          " intact:" + std::to_string(last.intact()) +
+                          " damaged:" + std::to_string(last.damaged()) +
+                          " incomplete:" + std::to_string(last.incomplete()) +
+                          " absent:" + std::to_string(last.absent()) +
+                          " norecord:" + std::to_string(last.norecord()) +
+                          " catalog:" + std::to_string(last.catalog()));
+  return check;
+}
+
 // What the first page shows above and below the lists: the station, its
-// events, its violations and the charts.
+// events, its violations, the last check of its files and the charts.
 data _T_top(const index_facts& aFacts, const report_station& aStation) {
   data top;
   if (aStation.found_) top.set("station", _T_station(aStation));
@@ -204,6 +222,7 @@ data _T_top(const index_facts& aFacts, const report_station& aStation) {
   top.set("first", _T_time(extent.first_));
   top.set("last", _T_time(extent.last_));
   top.set("violations", std::to_string(aFacts.violations_));
+  top.set("check", _T_check(aFacts.state_));
   if (!aFacts.days_.empty()) {
     top.set("charts", _T_charts(aFacts.db_, aFacts.options_, aFacts.days_));
   }

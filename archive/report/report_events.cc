@@ -11,7 +11,7 @@ std::string report_events::make(const report_event& aEvent) {
   const event_files files = sheets_.check(aEvent);
   const std::string picture =
       thumbs_.path(aEvent, files.picture_.empty() ? nullptr : &files.picture_);
-  changed_ += sheets_.write(aEvent, files);
+  missing_ += sheets_.write(aEvent, files);
   ++sheets_made_;
   return picture;
 }

@@ -22,7 +22,7 @@ namespace Ostrel::Support::Orvim::Archive {
 class report_events {
  public:
   // The events of the root open as aRootFd, into aSite; aMadeAt is when
-  // their files are checked; aRemembered when an earlier run is
+  // their files are looked up; aRemembered when an earlier run is
   // remembered, whose sheets may then be kept.
   report_events(int aRootFd, const report_site& aSite, std::string aMadeAt,
                 bool aRemembered)
@@ -43,8 +43,8 @@ class report_events {
   }
 
   uint64_t sheets() const { return sheets_made_; }
-  // The files on the sheets written that no longer match their digests.
-  uint64_t changed() const { return changed_; }
+  // The files on the sheets written that are not there.
+  uint64_t missing() const { return missing_; }
   uint64_t thumbnails() const { return thumbs_.made(); }
   uint64_t placeholders() const { return thumbs_.placeholders(); }
 
@@ -54,7 +54,7 @@ class report_events {
   const event_sheet sheets_;
   const bool remembered_;
   std::atomic<uint64_t> sheets_made_{0};
-  std::atomic<uint64_t> changed_{0};
+  std::atomic<uint64_t> missing_{0};
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -198,7 +198,7 @@ report_result ReportRun__Make(const std::string& aRootPath, int aRootFd,
       {db, aOptions, days, state, failures, aNow, aCounts->violations_}, site);
   _T_remember(site, after);
   aCounts->sheets_ = events.sheets();
-  aCounts->changed_ = events.changed();
+  aCounts->missing_ = events.missing();
   aCounts->thumbnails_ = events.thumbnails();
   aCounts->placeholders_ = events.placeholders();
   LOG_WRITE(LOG_INFO,
@@ -221,7 +221,7 @@ std::string ReportRun__Summary(const std::string& aRootPath,
          " violations:" + std::to_string(aCounts.violations_) +
          " thumbnails:" + std::to_string(aCounts.thumbnails_) +
          " placeholders:" + std::to_string(aCounts.placeholders_) +
-         " changed:" + std::to_string(aCounts.changed_) +
+         " missing:" + std::to_string(aCounts.missing_) +
          " seconds:" + seconds + "\nindex: " + aRootPath + "/" +
          kReportDirName + "/index.html\n";
 }

@@ -21,7 +21,7 @@ struct report_counts {
   int64_t violations_ = 0;     // events listed as violations
   uint64_t thumbnails_ = 0;    // thumbnails made
   uint64_t placeholders_ = 0;  // pictures that could not be made one
-  uint64_t changed_ = 0;       // files that no longer match, on those sheets
+  uint64_t missing_ = 0;       // files that are not there, on those sheets
 };
 
 // How a report run ended: made; busy, another report holding report/.lock

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -140,7 +141,7 @@ TEST_F(ReportTest, WritesEveryPageWholeEscapedAndInsideItsFolder) {
   EXPECT_EQ(
       Report(),
       "report: days:3 written:3 events:8 sheets:8 violations:1 thumbnails:7 "
-      "placeholders:1 changed:0");
+      "placeholders:1 missing:0");
   // Nothing is written beside the report.
   tree_t after = ReadTree(root_);
   for (auto it = after.begin(); it != after.end();) {
@@ -206,7 +207,7 @@ TEST_F(ReportTest, WritesAgainOnlyTheDaysWhoseEventsChanged) {
   EXPECT_EQ(
       Report(),
       "report: days:2 written:2 events:7 sheets:7 violations:1 thumbnails:6 "
-      "placeholders:1 changed:0");
+      "placeholders:1 missing:0");
   const std::string day0 = report_ + "/days/2025-12-14.html";
   const std::string sheet0 =
       report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
@@ -220,14 +221,14 @@ TEST_F(ReportTest, WritesAgainOnlyTheDaysWhoseEventsChanged) {
   EXPECT_EQ(
       Report(),
       "report: days:2 written:0 events:0 sheets:0 violations:1 thumbnails:0 "
-      "placeholders:0 changed:0");
+      "placeholders:0 missing:0");
   EXPECT_NE(Inode(report_ + "/index.html"), indexInode);
 
   SyncDays(2, 2);
   EXPECT_EQ(
       Report(),
       "report: days:3 written:1 events:1 sheets:1 violations:1 thumbnails:1 "
-      "placeholders:0 changed:0");
+      "placeholders:0 missing:0");
   EXPECT_EQ(Inode(day0), day0Inode);
   EXPECT_EQ(Inode(sheet0), sheet0Inode);
   EXPECT_EQ(Inode(thumb0), thumb0Inode);
@@ -243,14 +244,14 @@ TEST_F(ReportTest, WritesTheSheetsOfNewAndRewrittenEventsOnly) {
             0);
   EXPECT_EQ(Report(),
             "report: days:1 written:1 events:3 sheets:3 violations:1 "
-            "thumbnails:3 placeholders:0 changed:0");
+            "thumbnails:3 placeholders:0 missing:0");
   const std::string sheet1 =
       report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
   const ino_t sheet1Inode = Inode(sheet1);
   SyncDays(0, 0);
   EXPECT_EQ(Report(),
             "report: days:1 written:1 events:5 sheets:2 violations:1 "
-            "thumbnails:1 placeholders:1 changed:0");
+            "thumbnails:1 placeholders:1 missing:0");
   EXPECT_EQ(Inode(sheet1), sheet1Inode);
   // A refresh writes every event of the window again: new catalog rows,
   // new sheets. The thumbnails stay.
@@ -260,35 +261,85 @@ TEST_F(ReportTest, WritesTheSheetsOfNewAndRewrittenEventsOnly) {
             0);
   EXPECT_EQ(Report(),
             "report: days:1 written:1 events:5 sheets:5 violations:1 "
-            "thumbnails:0 placeholders:1 changed:0");
+            "thumbnails:0 placeholders:1 missing:0");
   EXPECT_NE(Inode(sheet1), sheet1Inode);
 }
 
-TEST_F(ReportTest, ASheetShowsTheFileThatChangedAfterTheSync) {
+// A sheet shows the digests that .sha256 recorded when the event was
+// archived, not those of the files as they are: a changed picture keeps
+// its archived digest (verify is what finds it changed). Files that are
+// not there are shown so, and counted.
+TEST_F(ReportTest, ASheetShowsTheArchivedDigestsAndWhichFilesAreThere) {
   SyncDays(0, 0);
   const std::string dir = Dir(kDay0 + 3600, 1);
-  const std::string changed = "id_1-2_type_2.jpeg";
-  std::string bytes = ReadFile(root_ + "/" + dir + "/" + changed);
+  const std::string at = root_ + "/" + dir + "/";
+  std::string bytes = ReadFile(at + "id_1-2_type_2.jpeg");
   bytes[bytes.size() / 2] ^= 1;
-  ASSERT_TRUE(WriteFile(root_ + "/" + dir + "/" + changed, bytes));
+  ASSERT_TRUE(WriteFile(at + "id_1-2_type_2.jpeg", bytes));
+  ASSERT_EQ(unlink((at + "id_1-3_type_3.jpeg").c_str()), 0);
+  ASSERT_EQ(unlink((at + "id_1-4_type_4.jpeg").c_str()), 0);
+  ASSERT_EQ(symlink("id_1-5_type_5.jpeg", (at + "id_1-4_type_4.jpeg").c_str()),
+            0);
 
   EXPECT_EQ(
       Report(),
       "report: days:1 written:1 events:5 sheets:5 violations:1 thumbnails:4 "
-      "placeholders:1 changed:1");
+      "placeholders:1 missing:2");
   const std::string sheet = Page("events/" + dir + ".html");
-  const std::regex row("<tr data-file=\"([^\"]*)\" data-match=\"([a-z]*)\"");
-  std::vector<std::string> matches;
+  const std::regex row(
+      "<tr data-file=\"([^\"]*)\" data-present=\"([a-z]*)\"[^>]*>"
+      "<td>.*?</td><td class=\"digest\">([0-9a-f]*)</td><td>([^<]*)</td>");
+  std::vector<std::string> shown;
   for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), row);
        it != std::sregex_iterator(); ++it) {
-    matches.push_back((*it)[1].str() + "=" + (*it)[2].str());
+    shown.push_back((*it)[1].str() + "=" + (*it)[2].str() + " " +
+                    (*it)[3].str() + " " + (*it)[4].str());
   }
-  const std::vector<std::string> expected = {
-      "event.json=yes",         "id_1-0_type_0.jpeg=yes",
-      "id_1-1_type_1.jpeg=yes", "id_1-2_type_2.jpeg=no",
-      "id_1-3_type_3.jpeg=yes", "id_1-4_type_4.jpeg=yes",
-      "id_1-5_type_5.jpeg=yes", "record.json=yes"};
-  EXPECT_EQ(matches, expected);
+  // The manifest's lines are "<digest>  <name>", in the sheet's order.
+  std::vector<std::string> expected;
+  const std::string manifest = ReadFile(at + ".sha256");
+  const std::regex line("([0-9a-f]{64})  ([^\n]*)\n");
+  const std::map<std::string, std::string> problems = {
+      {"id_1-3_type_3.jpeg", "no missing"},
+      {"id_1-4_type_4.jpeg", "no not a regular file"}};
+  for (auto it = std::sregex_iterator(manifest.begin(), manifest.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[2].str();
+    const auto problem = problems.find(name);
+    const std::string state =
+        problem == problems.end() ? "yes yes" : problem->second;
+    const size_t blank = state.find(' ');
+    expected.push_back(name + "=" + state.substr(0, blank) + " " +
+                       (*it)[1].str() + " " + state.substr(blank + 1));
+  }
+  ASSERT_EQ(expected.size(), 8u) << manifest;
+  EXPECT_EQ(shown, expected);
+  // The changed picture is shown beside its archived digest, which is no
+  // longer the file's.
+  EXPECT_NE(sheet.find("<img src=\"../../" + dir + "/id_1-2_type_2.jpeg\""),
+            std::string::npos);
+}
+
+// The index says when verify last checked the files, and what it found;
+// before any verify, that none has.
+TEST_F(ReportTest, TheIndexShowsTheLastCheckOfTheFiles) {
+  SyncDays(0, 0);
+  Report();
+  EXPECT_NE(Page("index.html").find("<dt>Files checked</dt><dd>never: "),
+            std::string::npos);
+
+  const std::string dir = Dir(kDay0 + 3600, 1);
+  ASSERT_EQ(unlink((root_ + "/" + dir + "/id_1-3_type_3.jpeg").c_str()), 0);
+  const process_result verify = Run({"verify"});
+  ASSERT_EQ(verify.status, 70) << verify.out;
+  Report();
+  const std::string index = Page("index.html");
+  const std::regex check(
+      "<dt>Files checked</dt><dd>[0-9]{4}-[0-9]{2}-[0-9]{2} "
+      "[0-9]{2}:[0-9]{2}:[0-9]{2} UTC by <code>orvim-archive verify</code>: "
+      "<strong class=\"violation\">events:5 intact:4 damaged:1 incomplete:0 "
+      "absent:0 norecord:0 catalog:0</strong></dd>");
+  EXPECT_TRUE(std::regex_search(index, check)) << index;
 }
 
 TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
@@ -297,7 +348,7 @@ TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
       Report({std::to_string(kDay0 + kDay),
               std::to_string(kDay0 + 3 * kDay - 1), "max-gvw=10500"}),
       "report: days:2 written:2 events:3 sheets:3 violations:2 thumbnails:3 "
-      "placeholders:0 changed:0");
+      "placeholders:0 missing:0");
   EXPECT_EQ(ListDirectory(report_ + "/days"),
             (std::vector<std::string>{"2025-12-15.html", "2025-12-16.html"}));
   const std::string violations = Page("violations.html");
@@ -312,7 +363,7 @@ TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
   EXPECT_EQ(
       Report(),
       "report: days:3 written:3 events:8 sheets:5 violations:1 thumbnails:4 "
-      "placeholders:1 changed:0");
+      "placeholders:1 missing:0");
 }
 
 TEST_F(ReportTest, APruneTakesItsEventsOutOfTheReport) {
@@ -322,7 +373,7 @@ TEST_F(ReportTest, APruneTakesItsEventsOutOfTheReport) {
   EXPECT_EQ(
       Report(),
       "report: days:0 written:0 events:0 sheets:0 violations:0 thumbnails:0 "
-      "placeholders:0 changed:0");
+      "placeholders:0 missing:0");
   EXPECT_EQ(ListDirectory(report_ + "/days"), std::vector<std::string>{});
   EXPECT_EQ(ListDirectory(report_ + "/events"), std::vector<std::string>{});
   EXPECT_EQ(ListDirectory(report_ + "/thumbs"), std::vector<std::string>{});
@@ -360,7 +411,7 @@ TEST_F(ReportTest, ARowWithAHostileDirNamesNoFile) {
   EXPECT_EQ(
       Report(),
       "report: days:2 written:2 events:7 sheets:6 violations:1 thumbnails:4 "
-      "placeholders:2 changed:0");
+      "placeholders:2 missing:0");
   tree_t after = ReadTree(root_);
   for (auto it = after.begin(); it != after.end();) {
     it = it->first.rfind("report/", 0) == 0 ? after.erase(it) : std::next(it);
@@ -427,7 +478,7 @@ TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
   Ostrel::Support::Orvim::Archive::ArchiveState__Write(root_, crafted);
   EXPECT_EQ(Report(),
             "report: days:1 written:1 events:1001 sheets:1001 "
-            "violations:1001 thumbnails:0 placeholders:1001 changed:0");
+            "violations:1001 thumbnails:0 placeholders:1001 missing:0");
   const std::string first = Page("violations.html");
   const std::string second = Page("violations-2.html");
   EXPECT_EQ(Occurrences(first, "<tr data-dir="), 1000u);
@@ -477,7 +528,7 @@ TEST_F(ReportTest, ASheetOutlivesACatalogMadeAgainButNotAnEventWrittenAnew) {
   EXPECT_EQ(
       Report(),
       "report: days:2 written:2 events:7 sheets:7 violations:1 thumbnails:6 "
-      "placeholders:1 changed:0");
+      "placeholders:1 missing:0");
   const std::string sheet =
       report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
   const ino_t sheetInode = Inode(sheet);
@@ -486,7 +537,7 @@ TEST_F(ReportTest, ASheetOutlivesACatalogMadeAgainButNotAnEventWrittenAnew) {
   // depends on the order the catalog was made in), without a sheet.
   const std::string rebuilt = Report();
   EXPECT_NE(rebuilt.find(" sheets:0 violations:1 thumbnails:0 placeholders:0 "
-                         "changed:0"),
+                         "missing:0"),
             std::string::npos)
       << rebuilt;
   EXPECT_EQ(Inode(sheet), sheetInode);
@@ -494,7 +545,7 @@ TEST_F(ReportTest, ASheetOutlivesACatalogMadeAgainButNotAnEventWrittenAnew) {
   EXPECT_EQ(
       Report(),
       "report: days:2 written:1 events:5 sheets:5 violations:1 thumbnails:0 "
-      "placeholders:1 changed:0");
+      "placeholders:1 missing:0");
   EXPECT_NE(Inode(sheet), sheetInode);
 }
 
@@ -523,7 +574,7 @@ TEST_F(ReportTest, AReportStoppedHalfWayIsResumed) {
   EXPECT_EQ(
       Report(),
       "report: days:3 written:2 events:3 sheets:1 violations:1 thumbnails:1 "
-      "placeholders:0 changed:0");
+      "placeholders:0 missing:0");
   EXPECT_EQ(
       Inode(report_ + "/events/" + Dir(kDay0 + kDay + 3600, 10) + ".html"),
       sheet);
@@ -578,7 +629,7 @@ TEST_F(ReportTest, AReportKilledIsResumedWhereItStopped) {
                   " sheets:" + std::to_string(8 - sheets) +
                   " violations:1 thumbnails:" + std::to_string(7 - thumbs) +
                   " placeholders:" + (Exists(undecodable) ? "0" : "1") +
-                  " changed:0");
+                  " missing:0");
   }
 }
 
@@ -618,7 +669,7 @@ TEST_F(ReportTest, ShowsWhatIsNotArchivedAndWhatWasPruned) {
   EXPECT_EQ(
       Report(),
       "report: days:3 written:2 events:7 sheets:0 violations:1 thumbnails:0 "
-      "placeholders:0 changed:0");
+      "placeholders:0 missing:0");
   const std::string day0 = Page("days/2025-12-14.html");
   EXPECT_NE(day0.find("<tr class=\"not-archived failed\" data-dir=\"" +
                       Dir(kDay0 + 20000, 6) +
@@ -648,7 +699,7 @@ TEST_F(ReportTest, ShowsWhatIsNotArchivedAndWhatWasPruned) {
   EXPECT_EQ(
       Report(),
       "report: days:3 written:0 events:0 sheets:0 violations:1 thumbnails:0 "
-      "placeholders:0 changed:0");
+      "placeholders:0 missing:0");
 }
 
 // An event with the greatest speed and weight that a station can send is
@@ -664,7 +715,7 @@ TEST_F(ReportTest, AnOutlyingSpeedAndWeightAreCounted) {
   EXPECT_EQ(
       Report(),
       "report: days:1 written:1 events:6 sheets:6 violations:1 thumbnails:5 "
-      "placeholders:1 changed:0");
+      "placeholders:1 missing:0");
   const std::string day0 = Page("days/2025-12-14.html");
   // Speeds from 80 km/h: 60 bands, the last from 670.
   EXPECT_NE(day0.find("<tr data-from=\"670\" data-count=\"1\"><td>670</td>"
@@ -706,7 +757,7 @@ TEST_F(ReportTest, OneReportAtATime) {
   close(other);
   EXPECT_EQ(Report(),
             "report: days:1 written:0 events:0 sheets:0 violations:1 "
-            "thumbnails:0 placeholders:0 changed:0");
+            "thumbnails:0 placeholders:0 missing:0");
   EXPECT_NE(Inode(report_ + "/index.html"), index);
 }
 

@@ -38,12 +38,12 @@ export class Archive {
     return this.query('events', from, to);
   }
 
-  // Returns the names of the files that event directory `dir`'s manifest
-  // (.sha256) lists.
-  manifestNames(dir) {
+  // Returns the files that event directory `dir`'s manifest (.sha256)
+  // lists, as a map of each name to its digest.
+  manifest(dir) {
     const text = fs.readFileSync(path.join(this.root, dir, '.sha256'), 'utf8');
-    return text.split('\n').filter((line) => line !== '')
-        .map((line) => line.slice(66));
+    return new Map(text.split('\n').filter((line) => line !== '')
+        .map((line) => [line.slice(66), line.slice(0, 64)]));
   }
 
   query(command, from, to, ...options) {

@@ -1,5 +1,5 @@
 // Checks of the events' pages against the archive: a sheet per event, the
-// day pages' event tables, the sheets' word on each file of an event's
+// day pages' event tables, the sheets' list of each file of an event's
 // manifest, and the thumbnail of a picture that cannot be decoded.
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -60,18 +60,24 @@ function checkDayTables(tally, pages, reportDir, events) {
 }
 
 // Returns the problems of the sheet of event `dir`: its file rows against
-// the manifest, and each row's data-match against `expect(file)`.
+// the manifest, each with the digest the manifest recorded, and each row's
+// data-present against `expect(file)`.
 function sheetProblems(pages, archive, dir, expect) {
   const name = `events/${dir}.html`;
   const sheet = pages.get(name);
   if (!sheet) return [`no sheet ${name}`];
-  const rows = new Map(sheet.files.map((row) => [row.file, row.match]));
+  const manifest = archive.manifest(dir);
+  const rows = new Map(sheet.files.map((row) => [row.file, row]));
   const problems = compareNames(`${name}: file`,
-      new Set(archive.manifestNames(dir)), new Set(rows.keys()));
-  for (const [file, match] of rows) {
-    if (match !== expect(file)) {
-      problems.push(`${name}: ${file} data-match="${match}", ` +
+      new Set(manifest.keys()), new Set(rows.keys()));
+  for (const [file, row] of rows) {
+    if (row.present !== expect(file)) {
+      problems.push(`${name}: ${file} data-present="${row.present}", ` +
           `expected "${expect(file)}"`);
+    }
+    if (manifest.has(file) && row.digest !== manifest.get(file)) {
+      problems.push(`${name}: ${file} shows digest ${row.digest}, ` +
+          `the manifest ${manifest.get(file)}`);
     }
   }
   return problems;
@@ -96,19 +102,19 @@ export function checkEvents(tally, pages, reportDir, archive,
   const [missingDir, missingFile] = missing.split('/');
   tally.record(
       `the sheet of ${changedDir} shows ${changedFile}, changed after the ` +
-          'sync, as data-match="no" and its other files as "yes"',
-      sheetProblems(pages, archive, changedDir,
-          (file) => file === changedFile ? 'no' : 'yes'));
+          'sync, with the digest it was archived with, and all its files ' +
+          'as data-present="yes"',
+      sheetProblems(pages, archive, changedDir, () => 'yes'));
   tally.record(
       `the sheet of ${missingDir} shows ${missingFile}, removed after the ` +
-          'sync, as data-match="missing" and its other files as "yes"',
+          'sync, as data-present="no" and its other files as "yes"',
       sheetProblems(pages, archive, missingDir,
-          (file) => file === missingFile ? 'missing' : 'yes'));
+          (file) => file === missingFile ? 'no' : 'yes'));
   const others = events.map((row) => row.dir)
       .filter((dir) => dir !== changedDir && dir !== missingDir);
   tally.record(
-      `every other sheet (${others.length}) lists its manifest's files, ` +
-          'each with data-match="yes"',
+      `every other sheet (${others.length}) lists its manifest's files ` +
+          'and digests, each with data-present="yes"',
       others.flatMap((dir) => sheetProblems(pages, archive, dir, () => 'yes')));
 
   for (const dir of undecodable) {

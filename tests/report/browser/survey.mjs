@@ -51,7 +51,10 @@ function readPage() {
       pictures: all('img', tr).map(loaded),
       links: all('a[href]', tr).map((a) => a.href),
     })),
-    files: all('tr[data-file]').map((tr) => ({...tr.dataset})),
+    files: all('tr[data-file]').map((tr) => ({
+      ...tr.dataset,
+      digest: tr.querySelector('td.digest')?.textContent,
+    })),
   };
 }
 
