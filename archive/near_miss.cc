@@ -68,8 +68,10 @@ size_t NearMiss__Distance(const std::string& aFrom, const std::string& aTo) {
 std::string NearMiss__Nearest(const std::string& aWord,
                               const std::vector<std::string>& aNames) {
   if (aWord.size() > kLongestWord) return "";
+  // Short words allow fewer edits: "lane" is not a near miss of "last".
   std::string nearest;
-  size_t best = std::min<size_t>(3, aWord.size());
+  size_t best = std::min<size_t>(
+      {3, aWord.size(), std::max<size_t>(2, aWord.size() / 3 + 1)});
   for (const std::string& name : aNames) {
     if (name == aWord) return "";
     const size_t distance = NearMiss__Distance(aWord, name);

@@ -14,9 +14,10 @@ namespace Ostrel::Support::Orvim::Archive {
 // swaps of two neighbours that turn aFrom into aTo.
 size_t NearMiss__Distance(const std::string& aFrom, const std::string& aTo);
 
-// The first of aNames nearest to aWord, when it is at most 2 edits away and
-// fewer edits than aWord has characters; empty otherwise, and when aWord is
-// one of aNames.
+// The first of aNames nearest to aWord, when it is at most 2 edits away, at
+// most one for every three characters of aWord (but one edit always
+// counts), and fewer edits than aWord has characters; empty otherwise, and
+// when aWord is one of aNames.
 std::string NearMiss__Nearest(const std::string& aWord,
                               const std::vector<std::string>& aNames);
 
