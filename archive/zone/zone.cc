@@ -64,6 +64,13 @@ bool _T_local(int64_t aSeconds, struct tm* aParts) {
          nullptr;
 }
 
+// The zone's offset east of UTC at aSeconds, in seconds; 0 beyond the
+// calendar.
+int64_t _T_offset(int64_t aSeconds) {
+  struct tm parts;
+  return _T_local(aSeconds, &parts) ? parts.tm_gmtoff : 0;
+}
+
 }  // namespace
 
 bool Zone__Use(const std::string& aName, std::string* aProblem) {
@@ -115,6 +122,26 @@ std::string Zone__Time(int64_t aSeconds) {
   snprintf(text, sizeof text, "%c%02ld:%02ld", offset < 0 ? '-' : '+',
            minutes / 60, minutes % 60);
   return shown + text;
+}
+
+int64_t process_zone::seconds(const civil_time& aTime) const {
+  // The time as if it were read in UTC: the instant it names is that less
+  // one of the offsets that the zone has about then. A day either side
+  // holds every change of offset that can reach it.
+  const int64_t read = CivilTime__UtcSeconds(aTime, 0);
+  if (Zone__Utc()) return read;
+  const int64_t before = _T_offset(read - 86400);
+  bool named = false;
+  int64_t first = 0;
+  for (const int64_t offset :
+       {before, _T_offset(read), _T_offset(read + 86400)}) {
+    const int64_t instant = read - offset;
+    if (_T_offset(instant) == offset && (!named || instant < first)) {
+      first = instant;
+      named = true;
+    }
+  }
+  return named ? first : read - before;
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

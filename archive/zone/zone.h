@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/options/civil_time.h"
+
 namespace Ostrel::Support::Orvim::Archive {
 
 // Makes aName the zone: "UTC", or the name of a file of the tz database
@@ -37,6 +39,17 @@ int64_t Zone__HourStart(int64_t aSeconds);
 // The local time of aSeconds with its offset, "YYYY-MM-DDTHH:MM:SS+01:00"
 // ("...Z" in UTC); empty when the year is beyond the calendar.
 std::string Zone__Time(int64_t aSeconds);
+
+// The zone as it reads a date and time written without an offset. A time
+// that the zone has twice, when its clocks go back, names the first of
+// the two instants; one that it skips, when they go forward, is read with
+// the offset from before the change, as if the clocks had not moved yet:
+// 02:30 in Prague on the day of the change to summer time is 03:30 after
+// it.
+class process_zone : public time_zone_like {
+ public:
+  int64_t seconds(const civil_time& aTime) const override;
+};
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

@@ -296,6 +296,11 @@ TEST_F(QueryTest, FiltersOrdersAndLimits) {
       {{"min-speed=100"}, {"1", "3", "6"}},
       {{"violations=1"}, {"2", "3", "5"}},
       {{"violations=1", "lane=W1", "min-speed=75"}, {"2"}},
+      {{"violation=overweight"}, {"2", "5"}},
+      {{"violation=axle-overload", "violation=speeding"}, {"3", "5"}},
+      {{"violation=overweight", "lane=W1", "min-speed=75"}, {"2"}},
+      {{"violation=Overweight"}, {}},
+      {{"violation=x' OR 1=1 --"}, {}},
       {{"order=time", "limit=2"}, {"1", "2"}},
       // Heaviest first; the two of 1500 by time.
       {{"order=gvw"}, {kMaxId, "5", "2", "4", "1", "6", "3"}},
@@ -479,6 +484,13 @@ TEST_F(QueryTest, DaysAndHoursOfATimeZone) {
       {{"stats", springFrom, springTo, "by=day"},
        {},
        {"2026-03-28 2", "2026-03-29 23"}},
+      // A date without an offset is the zone's day: 23 hours long here.
+      {{"stats", "2026-03-29", "2026-03-29", "by=day", "tz=Europe/Prague"},
+       {},
+       {"2026-03-29 23"}},
+      {{"stats", "2026-10-25T02:00", "2026-10-25T03:00", "by=hour"},
+       {{"ORVIM_ARCHIVE_TZ", "Europe/Prague"}},
+       {hour("2026-10-25", 2, 2), hour("2026-10-25", 2, 1)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -543,7 +555,7 @@ TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
     std::string problem;  // the first line of standard output
     std::string line;
   } cases[] = {
-      {{"events"},
+      {{"events", "1"},
        {},
        "neither two bounds nor last=",
        "fail: parse <events> (neither two bounds nor last=)"},
@@ -573,9 +585,9 @@ TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
        "ROOT_DIR is not set",
        "fail: getenv <ROOT_DIR> (not set)"},
   };
-  const process_result usage = Run({"help"});
+  const process_result usage = Run({"bogus"});
   EXPECT_EQ(usage.status, 64);
-  const std::string unknown = "unknown command help\n";
+  const std::string unknown = "unknown command bogus\n";
   ASSERT_EQ(usage.out.rfind(unknown, 0), 0u) << usage.out;
   const std::string text = usage.out.substr(unknown.size());
   EXPECT_NE(text.find("orvim-archive events "), std::string::npos);
