@@ -12,8 +12,8 @@ bool ReportOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
     return false;
   }
   report_options options;
-  const bool whole = args.positional().empty() && args.values("last").empty();
-  if (!whole && !args.window(aNow, &options.from_, &options.to_, aProblem)) {
+  if (args.has_window() &&
+      !args.window(aNow, &options.from_, &options.to_, aProblem)) {
     return false;
   }
   if (!args.number("max-gvw", 0, UINT32_MAX, &options.max_gvw_, aProblem) ||
