@@ -9,7 +9,7 @@ bool Decimal__Read(std::string_view aText, uint64_t aMin, uint64_t aMax,
   for (const char c : aText) {
     if (c < '0' || c > '9') return false;
     const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (aMax - digit) / 10) return false;
+    if (digit > aMax || value > (aMax - digit) / 10) return false;
     value = value * 10 + digit;
   }
   if (value < aMin) return false;
