@@ -9,7 +9,7 @@ namespace {
 
 const char kRun[] =
     " [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] [rebind=1]"
-    " [retention=DAYS] [report=1]";
+    " [retention=DAYS] [report=1] [progress=0]";
 const char kWindowed[] = " [lane=NAME]... [plate=TEXT [distance=N]]";
 const char kFilters[] =
     " [lane=NAME]... [plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N]"
@@ -50,11 +50,11 @@ std::vector<command_help> _T_table() {
            "report=1 brings the report up to date after.\n") +
            kWindowAbout},
       {"verify",
-       {"verify"},
+       {"verify [progress=0]"},
        "Checks every event directory against its manifest, and the catalog\n"
        "against the tree, without a station.\n"},
       {"repair",
-       {"repair"},
+       {"repair [progress=0]"},
        "Fetches again from the station what verify finds damaged or\n"
        "missing.\n"},
       {"events",
@@ -80,17 +80,17 @@ std::vector<command_help> _T_table() {
            "events.\n") +
            kWindowAbout + kZoneAbout},
       {"catalog",
-       {"catalog"},
+       {"catalog [progress=0]"},
        "Makes the catalog again from the event directories.\n"},
       {"status",
        {"status [format=text|json|prometheus] [max-age=SECONDS]"},
        "Tells how the archive and its runs stand, without a station; ends 0\n"
        "when all is well. max-age= is how old the last success may be.\n"},
       {"prune",
-       {"prune older-than=DAYS"},
+       {"prune older-than=DAYS [progress=0]"},
        "Removes the events older than so many days, 1 to 36500.\n"},
       {"report",
-       {"report" + std::string(kWindow) + " [max-gvw=N]"},
+       {"report" + std::string(kWindow) + " [max-gvw=N] [progress=0]"},
        std::string(
            "Writes the archive as static web pages into ROOT_DIR/report, the\n"
            "events of the window or the whole archive. max-gvw= lists the\n"
