@@ -1,5 +1,7 @@
 #include "archive/report/event_sheet.h"
 
+#include <cctype>
+
 #include "archive/event_record_file.h"
 #include "archive/report/event_table.h"
 #include "archive/report/record_fields.h"
@@ -19,11 +21,42 @@ std::string _T_href(const std::string& aDir, const std::string& aName) {
   return "../../" + ReportUrl__Segment(aDir) + "/" + ReportUrl__Segment(aName);
 }
 
+// The link to the sheet of the event aDir, from another sheet.
+std::string _T_sheet_href(const std::string& aDir) {
+  return ReportUrl__Segment(aDir) + ".html";
+}
+
+// aText with each character that a stamp cannot hold as '.': an event
+// directory's '_'.
+std::string _T_stamp_part(std::string aText) {
+  for (char& c : aText) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') {
+      c = '.';
+    }
+  }
+  return aText.empty() ? "-" : aText;
+}
+
 }  // namespace
 
+std::string EventSheet__Stamp(const report_event& aEvent,
+                              const sheet_links& aLinks) {
+  return aEvent.completed_at_ + "+" + _T_stamp_part(aLinks.day_page_) + "+" +
+         _T_stamp_part(aLinks.before_) + "+" + _T_stamp_part(aLinks.after_);
+}
+
 uint64_t event_sheet::write(const report_event& aEvent,
-                            const event_files& aFiles) const {
+                            const event_files& aFiles,
+                            const sheet_links& aLinks) const {
   data view;
+  view.set("day_href", "../days/" + ReportUrl__Segment(aLinks.day_page_) + "#" +
+                           ReportUrl__Segment(aEvent.dir_));
+  if (!aLinks.before_.empty()) {
+    view.set("before_href", _T_sheet_href(aLinks.before_));
+  }
+  if (!aLinks.after_.empty()) {
+    view.set("after_href", _T_sheet_href(aLinks.after_));
+  }
   view.set("plate", aEvent.plate_);
   view.set("time", EventTable__Time(aEvent, true));
   view.set("lane", aEvent.lane_);
@@ -92,7 +125,7 @@ uint64_t event_sheet::write(const report_event& aEvent,
   site_.page(report_folder::kEvents, aEvent.dir_ + ".html",
              "Event " + aEvent.dir_.substr(aEvent.dir_.find('_') + 1) + " at " +
                  EventTable__Time(aEvent, true) + " UTC",
-             "sheet.mustache", view, aEvent.completed_at_);
+             "sheet.mustache", view, EventSheet__Stamp(aEvent, aLinks));
   return missing;
 }
 

@@ -16,6 +16,22 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
+// Where a sheet leads besides its event's files: the page of its day that
+// lists the event, and the events just before and after it in the time
+// order of the whole report (empty at its ends).
+struct sheet_links {
+  std::string day_page_;
+  std::string before_;
+  std::string after_;
+};
+
+// The stamp of the sheet of aEvent that leads to aLinks: the completion
+// time of its catalog row and its links, so that a sheet is written again
+// when its event is written anew or when a neighbour comes or goes. Holds
+// only what report_site::stamped() accepts.
+std::string EventSheet__Stamp(const report_event& aEvent,
+                              const sheet_links& aLinks);
+
 class event_sheet {
  public:
   // Sheets of the events of the root open as aRootFd, written into aSite,
@@ -29,12 +45,14 @@ class event_sheet {
     return EventFiles__Check(rootFd_, aEvent.dir_, aEvent.picture_);
   }
 
-  // Writes the sheet of aEvent, whose files are aFiles, and returns how
+  // Writes the sheet of aEvent, whose files are aFiles, leading to aLinks
+  // and stamped so (EventSheet__Stamp), and returns how
   // many of them are not there (missing, not a regular file, or a picture
   // that cannot be read), each shown so; a record that cannot be read is
   // said to be so. Throws file_error (logged) when the sheet cannot be
   // written. Thread-safe.
-  uint64_t write(const report_event& aEvent, const event_files& aFiles) const;
+  uint64_t write(const report_event& aEvent, const event_files& aFiles,
+                 const sheet_links& aLinks) const;
 
  private:
   int rootFd_;

@@ -114,11 +114,17 @@ report_memory _T_write_days(const catalog_db& aDb,
   std::set<std::string> pages;
   std::set<std::string> listed;
   const std::string options = _T_options(aOptions);
-  for (const report_day& day : aDays) {
+  for (size_t i = 0; i < aDays.size(); ++i) {
+    const report_day& day = aDays[i];
     const std::vector<report_failure> failures =
         ReportFailures__OfDay(aFailures, day.day_);
+    // A day is written again when the days or events it leads to change,
+    // and with it the sheets of its events whose links change.
+    const day_neighbours neighbours =
+        DayPage__Neighbours(aDb, aOptions, aDays, i);
     const std::string fingerprint = options + "/" + day.fingerprint_ + "/" +
-                                    ReportFailures__Fingerprint(failures);
+                                    ReportFailures__Fingerprint(failures) +
+                                    "/" + DayPage__NeighboursText(neighbours);
     const std::vector<std::string> names =
         DayPage__Names(day.day_, day.events_);
     pages.insert(names.begin(), names.end());
@@ -130,8 +136,8 @@ report_memory _T_write_days(const catalog_db& aDb,
       continue;
     }
     rewritten.insert(day.day_);
-    DayPage__Write(aDb, aOptions, day.day_, day.events_, failures, aEvents,
-                   aSite, &listed);
+    DayPage__Write(aDb, aOptions, day.day_, day.events_, neighbours, failures,
+                   aEvents, aSite, &listed);
     ++aCounts->written_;
     aCounts->events_ += day.events_;
     progress.days_[day.day_] = fingerprint;

@@ -224,10 +224,12 @@ TEST_F(ReportTest, WritesAgainOnlyTheDaysWhoseEventsChanged) {
       "placeholders:0 missing:0");
   EXPECT_NE(Inode(report_ + "/index.html"), indexInode);
 
+  // The new day, and the day before it, whose page and last sheet now
+  // lead to it.
   SyncDays(2, 2);
   EXPECT_EQ(
       Report(),
-      "report: days:3 written:1 events:1 sheets:1 violations:1 thumbnails:1 "
+      "report: days:3 written:2 events:3 sheets:2 violations:1 thumbnails:1 "
       "placeholders:0 missing:0");
   EXPECT_EQ(Inode(day0), day0Inode);
   EXPECT_EQ(Inode(sheet0), sheet0Inode);
@@ -248,9 +250,10 @@ TEST_F(ReportTest, WritesTheSheetsOfNewAndRewrittenEventsOnly) {
   const std::string sheet1 =
       report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
   const ino_t sheet1Inode = Inode(sheet1);
+  // The two new events, and the third, which now has a later one.
   SyncDays(0, 0);
   EXPECT_EQ(Report(),
-            "report: days:1 written:1 events:5 sheets:2 violations:1 "
+            "report: days:1 written:1 events:5 sheets:3 violations:1 "
             "thumbnails:1 placeholders:1 missing:0");
   EXPECT_EQ(Inode(sheet1), sheet1Inode);
   // A refresh writes every event of the window again: new catalog rows,
@@ -263,6 +266,70 @@ TEST_F(ReportTest, WritesTheSheetsOfNewAndRewrittenEventsOnly) {
             "report: days:1 written:1 events:5 sheets:5 violations:1 "
             "thumbnails:0 placeholders:1 missing:0");
   EXPECT_NE(Inode(sheet1), sheet1Inode);
+}
+
+// What a day page and a sheet lead to, found in the page: aHref's of the
+// links with the rel aRel ("prev", "next"), or the day link of a sheet.
+std::string Link(const std::string& aPage, const std::string& aRel) {
+  const std::regex link(aRel == "day"
+                            ? "<a href=\"([^\"]*)\">The day's events"
+                            : "<a href=\"([^\"]*)\" rel=\"" + aRel + "\">");
+  std::smatch found;
+  return std::regex_search(aPage, found, link) ? found[1].str() : "";
+}
+
+// Each day page leads to the days before and after it that have events,
+// each sheet to its day and to the events before and after it across
+// days; a day that comes between two others changes what both lead to, and
+// their pages and edge sheets are written again, not left pointing past it.
+TEST_F(ReportTest, PagesAndSheetsLeadToTheirNeighbours) {
+  SyncDays(0, 0);
+  SyncDays(2, 2);
+  Report();
+  const std::string last0 = Dir(kDay0 + 18000, 5);
+  const std::string first2 = Dir(kDay0 + 2 * kDay + 3600, 20);
+  EXPECT_EQ(Link(Page("events/" + last0 + ".html"), "next"), first2 + ".html");
+  EXPECT_EQ(Link(Page("days/2025-12-14.html"), "next"), "2025-12-16.html");
+  const ino_t quiet =
+      Inode(report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html");
+
+  SyncDays(1, 1);
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:3 events:8 sheets:4 violations:1 thumbnails:2 "
+      "placeholders:1 missing:0");
+  EXPECT_EQ(Inode(report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html"),
+            quiet);
+  struct {
+    std::string page, prev, next, day;
+  } cases[] = {
+      {"days/2025-12-14.html", "", "2025-12-15.html", ""},
+      {"days/2025-12-15.html", "2025-12-14.html", "2025-12-16.html", ""},
+      {"days/2025-12-16.html", "2025-12-15.html", "", ""},
+      {"events/" + Dir(kDay0 + 3600, 1) + ".html", "",
+       Dir(kDay0 + 7200, 2) + ".html",
+       "../days/2025-12-14.html#" + Dir(kDay0 + 3600, 1)},
+      {"events/" + last0 + ".html", Dir(kDay0 + 14400, 4) + ".html",
+       Dir(kDay0 + kDay + 3600, 10) + ".html",
+       "../days/2025-12-14.html#" + last0},
+      {"events/" + Dir(kDay0 + kDay + 7200, 11) + ".html",
+       Dir(kDay0 + kDay + 3600, 10) + ".html", first2 + ".html",
+       "../days/2025-12-15.html#" + Dir(kDay0 + kDay + 7200, 11)},
+      {"events/" + first2 + ".html", Dir(kDay0 + kDay + 7200, 11) + ".html", "",
+       "../days/2025-12-16.html#" + first2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string page = Page(c.page);
+    EXPECT_EQ(Link(page, "prev"), c.prev);
+    EXPECT_EQ(Link(page, "next"), c.next);
+    if (!c.day.empty()) {
+      EXPECT_EQ(Link(page, "day"), c.day);
+    }
+  }
+  // Each row is the target of its sheet's link to the day.
+  EXPECT_NE(Page("days/2025-12-14.html").find("id=\"" + last0 + "\""),
+            std::string::npos);
 }
 
 // A sheet shows the digests that .sha256 recorded when the event was
@@ -359,10 +426,11 @@ TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
   EXPECT_EQ(violations.find("data-dir=\"" + Dir(kDay0 + kDay + 3600, 10)),
             std::string::npos);
 
-  // The whole archive again: the first day comes back, the others stay.
+  // The whole archive again: the first day comes back, the others stay
+  // but for the sheet of the event that now has an earlier one.
   EXPECT_EQ(
       Report(),
-      "report: days:3 written:3 events:8 sheets:5 violations:1 thumbnails:4 "
+      "report: days:3 written:3 events:8 sheets:6 violations:1 thumbnails:4 "
       "placeholders:1 missing:0");
 }
 
@@ -492,6 +560,23 @@ TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
             std::string::npos);
   EXPECT_NE(second.find("<a href=\"violations.html\">1</a>"),
             std::string::npos);
+  // The pager above and below the table.
+  EXPECT_EQ(Occurrences(first, "<nav class=\"pager\""), 2u);
+  EXPECT_EQ(Occurrences(Page("days/2025-12-14-2.html"), "<nav class=\"pager\""),
+            2u);
+  // A sheet leads to the page of its day that lists its event, and across
+  // the pages to the events before and after it.
+  const std::string sheet1000 =
+      Page("events/" + Dir(kDay0 + 9990, 1000) + ".html");
+  const std::string sheet1001 =
+      Page("events/" + Dir(kDay0 + 10000, 1001) + ".html");
+  EXPECT_EQ(Link(sheet1000, "day"),
+            "../days/2025-12-14.html#" + Dir(kDay0 + 9990, 1000));
+  EXPECT_EQ(Link(sheet1000, "next"), Dir(kDay0 + 10000, 1001) + ".html");
+  EXPECT_EQ(Link(sheet1001, "day"),
+            "../days/2025-12-14-2.html#" + Dir(kDay0 + 10000, 1001));
+  EXPECT_EQ(Link(sheet1001, "prev"), Dir(kDay0 + 9990, 1000) + ".html");
+  EXPECT_EQ(Link(sheet1001, "next"), "");
   // 1,001 spans (the synced day's and 1,000 more), with their holes 2,001
   // rows: three pages; 1,001 days: two.
   const std::string index[] = {Page("index.html"), Page("index-2.html"),

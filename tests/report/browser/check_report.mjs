@@ -20,6 +20,7 @@ import {checkCharts} from './chart_checks.mjs';
 import {checkEvents} from './event_checks.mjs';
 import {readFixture} from './fixture.mjs';
 import {checkHostilePlates} from './hostile_checks.mjs';
+import {checkNavigation} from './nav_checks.mjs';
 import {checkPages} from './page_checks.mjs';
 import {checkPrinting} from './print_checks.mjs';
 import {checkTableScript} from './script_checks.mjs';
@@ -56,6 +57,7 @@ const browser = await launchBrowser();
 try {
   const pages = await surveyReport(browser, reportDir);
   checkPages(tally, pages);
+  checkNavigation(tally, pages, reportDir, events);
   checkEvents(tally, pages, reportDir, archive, {
     events, changed: args.changed, missing: args.missing,
     undecodable: fixture.undecodable,
