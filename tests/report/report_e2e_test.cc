@@ -178,10 +178,12 @@ TEST_F(ReportTest, WritesEveryPageWholeEscapedAndInsideItsFolder) {
     EXPECT_NE(page.find("Report &lt;b&gt;WIM&lt;/b&gt;"), std::string::npos);
   }
   const std::string day0 = Page("days/2025-12-14.html");
-  EXPECT_NE(day0.find("<td class=\"plate\">&lt;img src=x onerror=alert(1)&gt;"
+  EXPECT_NE(day0.find("<td class=\"plate\" data-label=\"Plate\">&lt;img src=x "
+                      "onerror=alert(1)&gt;"
                       "</td>"),
             std::string::npos);
-  EXPECT_NE(day0.find("<td class=\"plate\">&lt;/script&gt;&lt;script&gt;"
+  EXPECT_NE(day0.find("<td class=\"plate\" "
+                      "data-label=\"Plate\">&lt;/script&gt;&lt;script&gt;"
                       "alert(2)&lt;/script&gt;&quot;&apos;&amp;</td>"),
             std::string::npos);
   // The undecodable overview: the placeholder, and a line in the log.
