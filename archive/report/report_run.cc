@@ -14,6 +14,7 @@
 #include "archive/report/report_failures.h"
 #include "archive/report/report_files.h"
 #include "archive/report/report_memory.h"
+#include "archive/report/report_settings.h"
 #include "archive/report/report_time.h"
 #include "archive/report/violations_page.h"
 #include "archive/root_lock.h"
@@ -69,6 +70,21 @@ void _T_forget_pages(const report_site& aSite,
   for (const std::string& name : aSite.names(report_folder::kDays, ".html")) {
     if (aNames.count(name) == 0) aSite.remove(report_folder::kDays, name);
   }
+}
+
+// aOptions with the weight that the report keeps when none is given, or
+// the one given, then kept.
+report_options _T_settle(const report_site& aSite,
+                         const report_options& aOptions) {
+  report_options options = aOptions;
+  if (!aOptions.max_gvw_given_) {
+    options.max_gvw_ = ReportSettings__Read(aSite.fd()).max_gvw_;
+    return options;
+  }
+  const std::string text = ReportSettings__Text({aOptions.max_gvw_});
+  aSite.file(report_folder::kTop, kReportSettingsName, text.data(),
+             text.size());
+  return options;
 }
 
 // The memory is written again after a day once the events written since
@@ -188,20 +204,21 @@ report_result ReportRun__Make(const std::string& aRootPath, int aRootFd,
               text.size());
   }
 
+  const report_options options = _T_settle(site, aOptions);
   const std::vector<report_day> days =
-      ReportCatalog__Days(db, aOptions.from_, aOptions.to_);
+      ReportCatalog__Days(db, options.from_, options.to_);
   const report_memory before = ReportMemory__Read(site.fd());
   report_events events(aRootFd, site,
                        ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"),
                        before.found_);
   const std::vector<report_failure> failures =
-      ReportFailures__List(state, aOptions.from_, aOptions.to_);
-  const report_memory after = _T_write_days(db, aOptions, days, failures,
-                                            before, events, site, aCounts);
+      ReportFailures__List(state, options.from_, options.to_);
+  const report_memory after =
+      _T_write_days(db, options, days, failures, before, events, site, aCounts);
   aCounts->days_ = static_cast<int64_t>(days.size());
-  aCounts->violations_ = ViolationsPage__Write(db, aOptions, events, site);
+  aCounts->violations_ = ViolationsPage__Write(db, options, events, site);
   IndexPage__Write(
-      {db, aOptions, days, state, failures, aNow, aCounts->violations_}, site);
+      {db, options, days, state, failures, aNow, aCounts->violations_}, site);
   _T_remember(site, after);
   aCounts->sheets_ = events.sheets();
   aCounts->missing_ = events.missing();

@@ -428,11 +428,12 @@ TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
   EXPECT_EQ(violations.find("data-dir=\"" + Dir(kDay0 + kDay + 3600, 10)),
             std::string::npos);
 
-  // The whole archive again: the first day comes back, the others stay
-  // but for the sheet of the event that now has an earlier one.
+  // The whole archive again, with the weight kept: the first day comes
+  // back, the others stay but for the sheet of the event that now has an
+  // earlier one.
   EXPECT_EQ(
       Report(),
-      "report: days:3 written:3 events:8 sheets:6 violations:1 thumbnails:4 "
+      "report: days:3 written:3 events:8 sheets:6 violations:3 thumbnails:4 "
       "placeholders:1 missing:0");
 }
 
@@ -461,6 +462,49 @@ TEST_F(ReportTest, ASyncWithReportBringsItUpToDate) {
   EXPECT_NE(sync.out.find("\nindex: " + root_ + "/report/index.html\n"),
             std::string::npos);
   EXPECT_TRUE(Exists(report_ + "/days/2025-12-14.html"));
+}
+
+// The weight given to a report is kept with it: a run given none, such as
+// the one of sync report=1, applies it and writes nothing again; another
+// weight, or none, writes the days again and is kept in turn.
+TEST_F(ReportTest, TheWeightGivenIsKeptUntilAnotherIsGiven) {
+  SyncDays(0, 1);
+  EXPECT_EQ(Report({"max-gvw=10500"}),
+            "report: days:2 written:2 events:7 sheets:7 violations:2 "
+            "thumbnails:6 placeholders:1 missing:0");
+  const ino_t day0 = Inode(report_ + "/days/2025-12-14.html");
+  const process_result sync =
+      Run({"sync", std::to_string(kDay0), std::to_string(kDay0 + 2 * kDay - 1),
+           "report=1"});
+  EXPECT_EQ(sync.status, 0) << sync.out;
+  EXPECT_NE(sync.out.find("\nreport: days:2 written:0 events:0 sheets:0 "
+                          "violations:2 "),
+            std::string::npos)
+      << sync.out;
+  EXPECT_EQ(Inode(report_ + "/days/2025-12-14.html"), day0);
+  EXPECT_NE(Page("violations.html").find("over 10500 kg"), std::string::npos);
+
+  struct {
+    std::vector<std::string> args;
+    std::string counts;
+    bool over;  // the violations page applies 10500 kg
+  } runs[] = {
+      {{}, "written:0 events:0 sheets:0 violations:2", true},
+      {{"max-gvw=none"}, "written:2 events:7 sheets:0 violations:1", false},
+      {{}, "written:0 events:0 sheets:0 violations:1", false},
+      {{"max-gvw=10500"}, "written:2 events:7 sheets:0 violations:2", true},
+  };
+  for (const auto& run : runs) {
+    const std::string counts = Report(run.args);
+    SCOPED_TRACE(counts);
+    EXPECT_NE(counts.find(run.counts), std::string::npos);
+    EXPECT_EQ(
+        Page("violations.html").find("over 10500 kg") != std::string::npos,
+        run.over);
+    EXPECT_EQ(
+        Page("days/2025-12-15.html").find("over 10500 kg") != std::string::npos,
+        run.over);
+  }
 }
 
 // A catalog row whose dir is no event directory's name names no file of
