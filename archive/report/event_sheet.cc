@@ -7,7 +7,9 @@
 #include "archive/report/record_fields.h"
 #include "archive/report/report_render.h"
 #include "archive/report/report_thumbs.h"
+#include "archive/report/report_time.h"
 #include "archive/report/report_url.h"
+#include "archive/report/sheet_fields.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -65,6 +67,13 @@ uint64_t event_sheet::write(const report_event& aEvent,
   view.set("violations", aEvent.violations_);
   view.set("violated", data(!aEvent.violations_.empty()));
   view.set("made_at", madeAt_);
+  if (station_.found_) {
+    data station;
+    station.set("name", station_.name_);
+    station.set("road", station_.road_);
+    station.set("uuid", station_.uuid_);
+    view.set("station", station);
+  }
   view.set("placeholder", kPlaceholderPath);
 
   uint64_t missing = 0;
@@ -88,6 +97,14 @@ uint64_t event_sheet::write(const report_event& aEvent,
   if (EventRecordFile__ReadText(rootFd_, aEvent.dir_, &text, &completedAt) ==
           record_file::read &&
       EventRecordFile__Parse(aEvent.dir_, text, &record)) {
+    list labelled;
+    for (const auto& [label, value] :
+         SheetFields__List(record, EventTable__Time(aEvent, true))) {
+      data field;
+      field.set("label", label);
+      field.set("value", value);
+      labelled.push_back(field);
+    }
     std::string fields;
     for (const auto& [name, value] : RecordFields__List(record)) {
       data field;
@@ -96,7 +113,9 @@ uint64_t event_sheet::write(const report_event& aEvent,
       fields += ReportRender__Text("record_row.mustache", field);
     }
     data shown;
+    shown.set("labelled", labelled);
     shown.set("fields", fields);
+    shown.set("href", _T_href(aEvent.dir_, "record.json"));
     view.set("record", shown);
     list pictures;
     for (const auto& image : record.images().images()) {
@@ -124,7 +143,7 @@ uint64_t event_sheet::write(const report_event& aEvent,
   }
   site_.page(report_folder::kEvents, aEvent.dir_ + ".html",
              "Event " + aEvent.dir_.substr(aEvent.dir_.find('_') + 1) + " at " +
-                 EventTable__Time(aEvent, true) + " UTC",
+                 EventTable__Time(aEvent, true) + " " + kReportZone,
              "sheet.mustache", view, EventSheet__Stamp(aEvent, aLinks));
   return missing;
 }

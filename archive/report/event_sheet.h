@@ -1,5 +1,6 @@
-// The evidence sheet of an event, events/<event dir>.html: its six
-// pictures, every field of its record.json, and each of its files with
+// The evidence sheet of an event, events/<event dir>.html: the station
+// that saw it, its six pictures, the fields of its record.json by name
+// (the stored record one click away), and each of its files with
 // the SHA-256 digest that its .sha256 recorded when it was archived and
 // whether the file is there when the sheet is made. Printed, it fits one
 // A4 page.
@@ -35,9 +36,14 @@ std::string EventSheet__Stamp(const report_event& aEvent,
 class event_sheet {
  public:
   // Sheets of the events of the root open as aRootFd, written into aSite,
-  // saying that their files were looked up at aMadeAt.
-  event_sheet(int aRootFd, const report_site& aSite, std::string aMadeAt)
-      : rootFd_(aRootFd), site_(aSite), madeAt_(std::move(aMadeAt)) {}
+  // saying that their files were looked up at aMadeAt and that their
+  // station is aStation (as the catalog had it then).
+  event_sheet(int aRootFd, const report_site& aSite, std::string aMadeAt,
+              report_station aStation)
+      : rootFd_(aRootFd),
+        site_(aSite),
+        madeAt_(std::move(aMadeAt)),
+        station_(std::move(aStation)) {}
 
   // The files of aEvent, looked up, with the bytes of its picture (the one
   // its thumbnail is made of). Thread-safe.
@@ -58,6 +64,7 @@ class event_sheet {
   int rootFd_;
   const report_site& site_;
   std::string madeAt_;
+  report_station station_;
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -24,13 +24,14 @@ namespace Ostrel::Support::Orvim::Archive {
 class report_events {
  public:
   // The events of the root open as aRootFd, into aSite; aMadeAt is when
-  // their files are looked up; aRemembered when an earlier run is
+  // their files are looked up, aStation the station their sheets name;
+  // aRemembered when an earlier run is
   // remembered, whose sheets may then be kept.
   report_events(int aRootFd, const report_site& aSite, std::string aMadeAt,
-                bool aRemembered)
+                report_station aStation, bool aRemembered)
       : site_(aSite),
         thumbs_(aRootFd, aSite),
-        sheets_(aRootFd, aSite, std::move(aMadeAt)),
+        sheets_(aRootFd, aSite, std::move(aMadeAt), std::move(aStation)),
         remembered_(aRemembered) {}
 
   // Makes the thumbnail and the sheet of aEvent, leading to aLinks, when

@@ -184,8 +184,10 @@ report_result ReportRun__Make(const std::string& aRootPath, int aRootFd,
     return report_result::failed;
   const report_station station = ReportCatalog__Station(db);
   report_site site;
+  const std::string madeAt =
+      ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S ") + kReportZone;
   if (!site.open(aRootPath, station.found_ ? station.name_ : "Archive",
-                 ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"))) {
+                 madeAt)) {
     return report_result::failed;
   }
   root_lock lock;
@@ -208,9 +210,7 @@ report_result ReportRun__Make(const std::string& aRootPath, int aRootFd,
   const std::vector<report_day> days =
       ReportCatalog__Days(db, options.from_, options.to_);
   const report_memory before = ReportMemory__Read(site.fd());
-  report_events events(aRootFd, site,
-                       ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"),
-                       before.found_);
+  report_events events(aRootFd, site, madeAt, station, before.found_);
   const std::vector<report_failure> failures =
       ReportFailures__List(state, options.from_, options.to_);
   const report_memory after =

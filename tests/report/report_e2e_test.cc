@@ -464,6 +464,57 @@ TEST_F(ReportTest, ASyncWithReportBringsItUpToDate) {
   EXPECT_TRUE(Exists(report_ + "/days/2025-12-14.html"));
 }
 
+// A sheet names the station that saw the event and the zone of its times,
+// and labels the event's fields by name, a unit only where the archive
+// defines one; the stored record, field by field, is one click away.
+TEST_F(ReportTest, ASheetNamesItsStationAndItsFields) {
+  orvim::sim::Scenario scenario = ReportScenario();
+  scenario.mutable_info()->set_road("I/35 km <112.4>");
+  scenario.mutable_info()->set_uuid("5e1f0000-uuid");
+  scenario.mutable_events(0)->mutable_event()->set_length(16480);
+  scenario.mutable_events(0)->mutable_event()->set_vrp_confidence(87);
+  Serve(scenario);
+  SyncDays(0, 0);
+  Report();
+  const std::string first = Page("events/" + Dir(kDay0 + 3600, 1) + ".html");
+  const std::string second = Page("events/" + Dir(kDay0 + 7200, 2) + ".html");
+  const struct {
+    const std::string& sheet;
+    std::string pair;  // "<dt>label</dt><dd>value</dd>"
+    bool shown;
+  } cases[] = {
+      {first, "<dt>Station</dt><dd>Report &lt;b&gt;WIM&lt;/b&gt;</dd>", true},
+      {first, "<dt>Road</dt><dd>I/35 km &lt;112.4&gt;</dd>", true},
+      {first,
+       "<dt>Station identifier</dt><dd class=\"uuid\">5e1f0000-uuid</dd>",
+       true},
+      {first, "<dt>Time zone</dt><dd>UTC</dd>", true},
+      {first, "<dt>Event id</dt><dd>1</dd>", true},
+      {first, "<dt>Time (UTC)</dt><dd>2025-12-14 01:00:00</dd>", true},
+      {first, "<dt>Registration plate</dt><dd>1AB2345</dd>", true},
+      {first, "<dt>Gross vehicle weight (kg)</dt><dd>1000</dd>", true},
+      {first, "<dt>Speed (km/h)</dt><dd>81</dd>", true},
+      {first, "<dt>Length</dt><dd>16480</dd>", true},
+      {first, "<dt>Plate confidence</dt><dd>87</dd>", true},
+      {first, "<dt>Violations</dt><dd>none</dd>", true},
+      // An optional field the station did not send.
+      {second, "<dt>Plate confidence</dt>", false},
+      {second, "<dt>Violations</dt><dd>overweight</dd>", true},
+      // No unit that the station's documents do not give.
+      {first, "<dt>Length (", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.sheet.find(c.pair) != std::string::npos, c.shown) << c.pair;
+  }
+  // The dotted fields, inside the closed details.
+  const size_t details = first.find("<details class=\"raw\">");
+  ASSERT_NE(details, std::string::npos);
+  EXPECT_GT(first.find("<th scope=\"row\">event.gvw</th><td>1000</td>"),
+            details);
+  EXPECT_GT(first.find("images.images[0].sha256"), details);
+  EXPECT_LT(first.find("images.images[0].sha256"), first.find("</details>"));
+}
+
 // The weight given to a report is kept with it: a run given none, such as
 // the one of sync report=1, applies it and writes nothing again; another
 // weight, or none, writes the days again and is kept in turn.
