@@ -17,12 +17,16 @@
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
 #include "archive/catalog/catalog_db.h"
+#include "archive/catalog/catalog_station.h"
 #include "archive/catalog/event_query.h"
 #include "archive/catalog/query_out.h"
 #include "archive/catalog/stats_query.h"
 #include "archive/catalog_feed.h"
 #include "archive/catalog_heal.h"
 #include "archive/catalog_rebuild.h"
+#include "archive/command_help.h"
+#include "archive/lane_check.h"
+#include "archive/near_miss.h"
 #include "archive/prune.h"
 #include "archive/prune_options.h"
 #include "archive/repair_run.h"
@@ -43,6 +47,7 @@
 #include "archive/sync_state.h"
 #include "archive/usage_error.h"
 #include "archive/verify.h"
+#include "archive/zone/zone.h"
 #include "core/errors.h"
 #include "log/log.h"
 
@@ -244,6 +249,16 @@ void _T_record_report(const archive_root& aRoot, const std::string& aRootPath,
   }
 }
 
+// Throws usage_error (logged as a refusal of the command aName) when one of
+// aAsked, the lanes that lane= names, is not one of aKnown, the station's.
+void _T_check_lanes(const char* aName, const std::vector<std::string>& aAsked,
+                    const std::vector<std::string>& aKnown) {
+  const std::string problem = LaneCheck__Problem(aAsked, aKnown);
+  if (problem.empty()) return;
+  LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
+  throw usage_error(problem);
+}
+
 // "sync": the request's first argument is the command's name.
 cli_response _T_sync(const cli_request& aRequest) {
   sync_options options;
@@ -267,6 +282,11 @@ cli_response _T_sync(const cli_request& aRequest) {
   if (const auto refused = _T_state(root.fd(), rootPath, &state)) {
     return *refused;
   }
+  std::vector<std::string> lanes;
+  for (const auto& lane : state.station_info().lanes()) {
+    lanes.push_back(lane.name());
+  }
+  _T_check_lanes("sync", options.lanes_, lanes);
   catalog_feed catalog;
   if (const auto refused =
           _T_open_catalog(rootPath, root.fd(), now, &state, &catalog)) {
@@ -375,6 +395,11 @@ cli_response _T_ask(const cli_request& aRequest, const char* aName,
                                       aRequest.args_.end());
   const query_format format =
       isatty(STDOUT_FILENO) ? query_format::kTable : query_format::kCsv;
+  if (!Zone__Use(ArchiveEnv__Zone(), &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: getenv <ORVIM_ARCHIVE_TZ> (%s)",
+              problem.c_str());
+    throw usage_error("ORVIM_ARCHIVE_TZ: " + problem);
+  }
   if (!aParse(args, static_cast<int64_t>(time(nullptr)), format, &options,
               &problem)) {
     LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
@@ -385,6 +410,7 @@ cli_response _T_ask(const cli_request& aRequest, const char* aName,
   if (!db.open(rootPath + "/" + kCatalogName, catalog_db::access::read)) {
     return cli_response::fail_internal("", "");
   }
+  _T_check_lanes(aName, options.filter_.lanes_, CatalogStation__LaneNames(db));
   // A reader that goes away is then a write that fails, logged, rather
   // than an end without a word.
   signal(SIGPIPE, SIG_IGN);
@@ -518,42 +544,53 @@ cli_response _T_prune(const cli_request& aRequest) {
   return cli_response(done ? 0 : 70, "", "");
 }
 
+// "help [<command>]" and "--help": the help of the program or of one
+// command, on standard output.
+cli_response _T_help(const cli_request& aRequest) {
+  if (aRequest.args_.size() > 2) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <help> (more than one command)");
+    throw usage_error("help takes one command at most");
+  }
+  if (aRequest.args_.size() == 1) {
+    return cli_response::done(CommandHelp__Overview(), "");
+  }
+  const command_help* command = CommandHelp__Find(aRequest.args_[1]);
+  if (command == nullptr) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <help> (unknown command %s)",
+              aRequest.args_[1].c_str());
+    throw usage_error("unknown command " + aRequest.args_[1]);
+  }
+  return cli_response::done(CommandHelp__Text(*command), "");
+}
+
+// aRequest as the help of its command when it asks "<command> --help".
+std::optional<cli_request> _T_asks_help(const cli_request& aRequest) {
+  if (aRequest.args_.size() != 2 || aRequest.args_[1] != "--help") {
+    return std::nullopt;
+  }
+  return cli_request(aRequest.path_, {"help", aRequest.args_[0]},
+                     aRequest.env_);
+}
+
 }  // namespace
 
-std::string archive_engine::usage() {
-  const char* const run =
-      " [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] [rebind=1]"
-      " [retention=DAYS] [report=1]\n";
-  const std::string options =
-      std::string(" [lane=NAME]... [plate=TEXT [distance=N]]") + run;
-  const char* const filters =
-      " [lane=NAME]... [plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N]"
-      " [min-speed=N] [violations=1]";
-  const char* const format = " [format=csv|jsonl|table]\n";
-  return std::string("orvim-archive sync [overlap=SECONDS]") + run +
-         "orvim-archive sync <min-ts> <max-ts>" + options +
-         "orvim-archive sync last=SECONDS" + options +
-         "orvim-archive verify\n" + "orvim-archive repair\n" +
-         "orvim-archive events (<min-ts> <max-ts> | last=SECONDS)" + filters +
-         " [order=time|gvw] [limit=N]" + format +
-         "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
-         " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n" +
-         "orvim-archive status [format=text|json|prometheus] "
-         "[max-age=SECONDS]\n" +
-         "orvim-archive prune older-than=DAYS\n" +
-         "orvim-archive report [<min-ts> <max-ts> | last=SECONDS]"
-         " [max-gvw=N]\n" +
-         "orvim-archive acknowledge <dir> reason=TEXT\n";
-}
+std::string archive_engine::usage() { return CommandHelp__Usage(); }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
-      {"catalog", _T_catalog},       {"sync", _T_sync},
-      {"verify", _T_verify},         {"events", _T_events},
-      {"stats", _T_stats},           {"repair", _T_repair},
-      {"status", _T_status},         {"prune", _T_prune},
-      {"report", _T_report_command}, {"acknowledge", _T_acknowledge},
+      {"catalog", _T_catalog},
+      {"sync", _T_sync},
+      {"verify", _T_verify},
+      {"events", _T_events},
+      {"stats", _T_stats},
+      {"repair", _T_repair},
+      {"status", _T_status},
+      {"prune", _T_prune},
+      {"report", _T_report_command},
+      {"acknowledge", _T_acknowledge},
+      {"help", _T_help},
+      {"--help", _T_help},
   };
   try {
     const auto action = aRequest.args_.empty()
@@ -565,9 +602,17 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
                             ? "no command given"
                             : "unknown command " + aRequest.args_[0]);
     }
+    if (const std::optional<cli_request> help = _T_asks_help(aRequest)) {
+      return _T_help(*help);
+    }
     return action->second(aRequest);
   } catch (const usage_error& e) {
-    return cli_response::fail_external(e.problem() + "\n" + usage(), "");
+    // What the request probably meant goes on the problem's line.
+    const std::string meant = NearMiss__Suggest(aRequest.args_);
+    return cli_response::fail_external(
+        e.problem() + (meant.empty() ? "" : ": did you mean " + meant + "?") +
+            "\n" + usage(),
+        "");
   } catch (const external_error&) {
     return cli_response::fail_external(usage(), "");
   }

@@ -48,7 +48,7 @@ bool SyncOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
       !_T_flag(args, "report", &options.report_, aProblem)) {
     return false;
   }
-  options.catch_up_ = args.positional().empty() && args.values("last").empty();
+  options.catch_up_ = !args.has_window();
   if (!options.catch_up_ &&
       !args.window(aNow, &options.from_, &options.to_, aProblem)) {
     return false;

@@ -9,8 +9,8 @@ bool ReportOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
   command_args args;
   if (!args.read(aArgs, {"last", "max-gvw"}, {}, aProblem)) return false;
   report_options options;
-  const bool whole = args.positional().empty() && args.values("last").empty();
-  if (!whole && !args.window(aNow, &options.from_, &options.to_, aProblem)) {
+  if (args.has_window() &&
+      !args.window(aNow, &options.from_, &options.to_, aProblem)) {
     return false;
   }
   const std::vector<std::string> weights = args.values("max-gvw");

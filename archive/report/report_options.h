@@ -23,10 +23,10 @@ struct report_options {
 };
 
 // Reads the arguments that follow "report": nothing (the whole archive),
-// "<min-ts> <max-ts>" or "last=SECONDS" counted back from aNow, then
-// max-gvw=N or max-gvw=none. Returns true and fills *aOptions when every
-// argument is valid; otherwise false with *aProblem naming the first problem
-// met.
+// "<min-ts> <max-ts>" or "last=DURATION" counted back from aNow, read as
+// command_args reads a window, then max-gvw=N or max-gvw=none. Returns true
+// and fills *aOptions when every argument is valid; otherwise false with
+// *aProblem naming the first problem met.
 bool ReportOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
                           report_options* aOptions, std::string* aProblem);
 
