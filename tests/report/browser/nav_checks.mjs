@@ -20,7 +20,7 @@ function target(reportDir, href) {
 // Returns the name of the page that `name`'s link with the rel `rel` leads
 // to, or null when it has none.
 function follow(pages, reportDir, name, rel) {
-  const link = pages.get(name).navigation.find((l) => l.rel === rel);
+  const link = pages.get(name)?.navigation.find((l) => l.rel === rel);
   return link ? target(reportDir, link.href)[0] : null;
 }
 
