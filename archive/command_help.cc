@@ -90,11 +90,12 @@ std::vector<command_help> _T_table() {
        {"prune older-than=DAYS [progress=0]"},
        "Removes the events older than so many days, 1 to 36500.\n"},
       {"report",
-       {"report" + std::string(kWindow) + " [max-gvw=N] [progress=0]"},
+       {"report" + std::string(kWindow) + " [max-gvw=N|none] [progress=0]"},
        std::string(
            "Writes the archive as static web pages into ROOT_DIR/report, the\n"
            "events of the window or the whole archive. max-gvw= lists the\n"
-           "events heavier than so many kg among the violations.\n") +
+           "events heavier than so many kg among the violations, kept for\n"
+           "the next runs until another is given; none drops it.\n") +
            kWindowAbout},
       {"acknowledge",
        {"acknowledge <dir> reason=TEXT"},

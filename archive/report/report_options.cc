@@ -16,7 +16,10 @@ bool ReportOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
       !args.window(aNow, &options.from_, &options.to_, aProblem)) {
     return false;
   }
-  if (!args.number("max-gvw", 0, UINT32_MAX, &options.max_gvw_, aProblem) ||
+  const std::vector<std::string> weights = args.values("max-gvw");
+  options.max_gvw_given_ = !weights.empty();
+  if ((weights != std::vector<std::string>{"none"} &&
+       !args.number("max-gvw", 0, UINT32_MAX, &options.max_gvw_, aProblem)) ||
       !ProgressOption__Read(args, &options.progress_, aProblem)) {
     return false;
   }

@@ -98,10 +98,10 @@ TEST(CommandHelp, OptionsComeFromTheUsageLines) {
     command_options_t options;
   } cases[] = {
       {"status", {{"format", {"text", "json", "prometheus"}}, {"max-age", {}}}},
-      {"prune", {{"older-than", {}}}},
+      {"prune", {{"older-than", {}}, {"progress", {}}}},
       {"acknowledge", {{"reason", {}}}},
-      {"verify", {}},
-      {"report", {{"last", {}}, {"max-gvw", {}}}},
+      {"verify", {{"progress", {}}}},
+      {"report", {{"last", {}}, {"max-gvw", {"none"}}, {"progress", {}}}},
       {"sync",
        {{"overlap", {}},
         {"page", {}},
@@ -111,6 +111,7 @@ TEST(CommandHelp, OptionsComeFromTheUsageLines) {
         {"rebind", {}},
         {"retention", {}},
         {"report", {}},
+        {"progress", {}},
         {"last", {}},
         {"lane", {}},
         {"plate", {}},

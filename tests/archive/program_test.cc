@@ -33,7 +33,7 @@ const char kUsage[] =
     "orvim-archive catalog [progress=0]\n"
     "orvim-archive status [format=text|json|prometheus] [max-age=SECONDS]\n"
     "orvim-archive prune older-than=DAYS [progress=0]\n"
-    "orvim-archive report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N] "
+    "orvim-archive report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N|none] "
     "[progress=0]\n"
     "orvim-archive acknowledge <dir> reason=TEXT\n"
     "orvim-archive help [<command>]\n";
