@@ -1,7 +1,7 @@
 // The report on a phone's screen, 390 px wide: no page is wider than the
 // screen, the columns of an event table that matter (plate, time, lane,
-// weight, speed, violations, picture) are all in sight without scrolling
-// sideways, a lane's name stays on one line, and the charts' text is at
+// weight, speed, violations, picture) and every cell of a sheet's list of
+// files are all in sight without scrolling sideways, a lane's name stays on one line, and the charts' text is at
 // least 11 px high.
 import path from 'node:path';
 import {pathToFileURL} from 'node:url';
@@ -36,6 +36,16 @@ function measure(leastText) {
       const box = cell.getBoundingClientRect();
       if (box.width === 0 || box.left < 0 || box.right > width) {
         problems.push(`${row.dataset.dir}: ${cell.dataset.label} lies at ` +
+            `${Math.round(box.left)} to ${Math.round(box.right)} px`);
+      }
+    }
+  }
+  // A sheet's list of files: the name, the digest and whether it is there.
+  for (const row of document.querySelectorAll('table.files tr[data-file]')) {
+    for (const cell of row.querySelectorAll('td')) {
+      const box = cell.getBoundingClientRect();
+      if (box.width === 0 || box.left < 0 || box.right > width) {
+        problems.push(`${row.dataset.file}: a cell lies at ` +
             `${Math.round(box.left)} to ${Math.round(box.right)} px`);
       }
     }
