@@ -115,6 +115,14 @@ bool command_args::window(int64_t aNow, int64_t* aFrom, int64_t* aTo,
                  : 0;
     return true;
   }
+  if (positional_.size() == 1) {
+    if (!WindowBound__Day(positional_[0], kZone, aFrom, aTo)) {
+      *aProblem = "one bound " + positional_[0] +
+                  ": give a date (2026-12-17) for its whole day, or two bounds";
+      return false;
+    }
+    return true;
+  }
   if (positional_.size() != 2) {
     *aProblem = "neither two bounds nor last=";
     return false;

@@ -48,10 +48,10 @@ class command_args {
   bool has_window() const;
 
   // Sets [*aFrom, *aTo] (both included) from the two leading arguments, the
-  // first read as a window's start and the second as its end, or from
-  // last=DURATION as [aNow - DURATION, aNow], starting no earlier than 0.
-  // last= must be in aKnown. False with *aProblem naming the problem and
-  // the forms accepted.
+  // first read as a window's start and the second as its end, from one that
+  // is a date alone, its whole day, or from last=DURATION as [aNow - DURATION,
+  // aNow], starting no earlier than 0. last= must be in aKnown. False with
+  // *aProblem naming the problem and the forms accepted.
   bool window(int64_t aNow, int64_t* aFrom, int64_t* aTo,
               std::string* aProblem) const;
 

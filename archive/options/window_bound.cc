@@ -109,6 +109,22 @@ bool WindowBound__Parse(const std::string& aText, bound_side aSide,
   return true;
 }
 
+bool WindowBound__Day(const std::string& aText, const time_zone_like& aZone,
+                      int64_t* aFrom, int64_t* aTo) {
+  int64_t from = 0;
+  int64_t to = 0;
+  // Ten characters, and read as the calendar reads them: a date alone, not
+  // a number of seconds of ten digits.
+  if (aText.size() != 10 ||
+      !_T_calendar(aText, bound_side::kFrom, aZone, &from) ||
+      !_T_calendar(aText, bound_side::kTo, aZone, &to) || from < 0) {
+    return false;
+  }
+  *aFrom = from;
+  *aTo = to;
+  return true;
+}
+
 bool WindowBound__Duration(const std::string& aText, uint64_t* aSeconds) {
   static const struct {
     char suffix_;

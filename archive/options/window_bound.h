@@ -29,6 +29,12 @@ enum class bound_side { kFrom, kTo };
 bool WindowBound__Parse(const std::string& aText, bound_side aSide,
                         const time_zone_like& aZone, int64_t* aSeconds);
 
+// Reads aText, when it is a date alone (YYYY-MM-DD), as the window of its
+// whole day in aZone, [*aFrom, *aTo]. False, both unchanged, for any other
+// text.
+bool WindowBound__Day(const std::string& aText, const time_zone_like& aZone,
+                      int64_t* aFrom, int64_t* aTo);
+
 // Reads aText as the length of last=: whole seconds ("90"), or a whole
 // number followed by s, m, h or d, seconds, minutes, hours or days ("15m",
 // "7d"), into *aSeconds. At least 1 second, at most 9223372036854775807.

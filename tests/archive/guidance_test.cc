@@ -114,8 +114,10 @@ TEST_F(GuidanceTest, NearMissesNameWhatWasMeant) {
        "unknown option fromat: did you mean format=?",
        "fail: parse <stats> (unknown option fromat)"},
       {{"stats", "day"},
-       "neither two bounds nor last=: did you mean by=day?",
-       "fail: parse <stats> (neither two bounds nor last=)"},
+       "one bound day: give a date (2026-12-17) for its whole day, or two "
+       "bounds: did you mean by=day?",
+       "fail: parse <stats> (one bound day: give a date (2026-12-17) for its "
+       "whole day, or two bounds)"},
       {{"sync", "1", "2", "paralel=2"},
        "unknown option paralel: did you mean parallel=?",
        "fail: parse <sync> (unknown option paralel)"},

@@ -179,7 +179,22 @@ TEST(QueryOptions, Refused) {
     std::string events;  // the problem of "events"
     std::string stats;   // the problem of "stats" with by=hour added
   } cases[] = {
-      {{"100"}, "neither two bounds nor last=", "neither two bounds nor last="},
+      {{"100"},
+       "one bound 100: give a date (2026-12-17) for its whole day, or two "
+       "bounds",
+       "one bound 100: give a date (2026-12-17) for its whole day, or two "
+       "bounds"},
+      // Ten digits are seconds, not a date.
+      {{"1797494400"},
+       "one bound 1797494400: give a date (2026-12-17) for its whole day, or "
+       "two bounds",
+       "one bound 1797494400: give a date (2026-12-17) for its whole day, or "
+       "two bounds"},
+      {{"2026-12-17T08:00"},
+       "one bound 2026-12-17T08:00: give a date (2026-12-17) for its whole "
+       "day, or two bounds",
+       "one bound 2026-12-17T08:00: give a date (2026-12-17) for its whole "
+       "day, or two bounds"},
       {{"1", "2", "3"},
        "neither two bounds nor last=",
        "neither two bounds nor last="},

@@ -488,6 +488,9 @@ TEST_F(QueryTest, DaysAndHoursOfATimeZone) {
       {{"stats", "2026-03-29", "2026-03-29", "by=day", "tz=Europe/Prague"},
        {},
        {"2026-03-29 23"}},
+      {{"stats", "2026-03-29", "by=day", "tz=Europe/Prague"},
+       {},
+       {"2026-03-29 23"}},
       {{"stats", "2026-10-25T02:00", "2026-10-25T03:00", "by=hour"},
        {{"ORVIM_ARCHIVE_TZ", "Europe/Prague"}},
        {hour("2026-10-25", 2, 2), hour("2026-10-25", 2, 1)}},
@@ -557,8 +560,9 @@ TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
   } cases[] = {
       {{"events", "1"},
        {},
-       "neither two bounds nor last=",
-       "fail: parse <events> (neither two bounds nor last=)"},
+       "one bound 1: give a date (2026-12-17) for its whole day, or two bounds",
+       "fail: parse <events> (one bound 1: give a date (2026-12-17) for its "
+       "whole day, or two bounds)"},
       {{"events", "1", "2", "order=speed"},
        {},
        "bad value of order",

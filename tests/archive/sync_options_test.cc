@@ -130,7 +130,9 @@ TEST(SyncOptions, Refused) {
       {{"rebind=0"}, "bad value of rebind"},
       {{"retention=36501"}, "bad value of retention"},
       {{"retention=-1"}, "bad value of retention"},
-      {{"100"}, "neither two bounds nor last="},
+      {{"100"},
+       "one bound 100: give a date (2026-12-17) for its whole day, or two "
+       "bounds"},
       {{"100", "200", "300"}, "neither two bounds nor last="},
       {{"100", "page=5", "200"}, "unknown option 200"},
       {{"200", "100"}, "min-ts after max-ts"},

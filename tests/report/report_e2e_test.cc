@@ -949,7 +949,10 @@ TEST_F(ReportTest, RefusesBadRequestsAndRootsWithoutACatalog) {
     int status;
     std::string first;  // the first line of standard output
   } cases[] = {
-      {{"report", "1"}, 64, "neither two bounds nor last="},
+      {{"report", "1"},
+       64,
+       "one bound 1: give a date (2026-12-17) for its whole day, or two "
+       "bounds"},
       {{"report", "2", "1"}, 64, "min-ts after max-ts"},
       {{"report", "max-gvw=heavy"}, 64, "bad value of max-gvw"},
       {{"report", "lane=PI-PL-W1"}, 64, "unknown option lane"},
