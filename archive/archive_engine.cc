@@ -40,11 +40,13 @@ namespace {
 cli_response _T_catalog(const cli_request& aRequest) {
   const std::string rootPath = CommandSteps__RootOnly(aRequest, "catalog");
   archive_root root;
-  if (!root.open(rootPath))
+  if (!root.open(rootPath)) {
     return CommandSteps__Unwritable(rootPath, root.error());
+  }
   root_lock lock;
-  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock))
+  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock)) {
     return *refused;
+  }
   return cli_response(CatalogRebuild__Run(rootPath, root.fd(), stdout), "", "");
 }
 
@@ -139,8 +141,9 @@ cli_response _T_report_command(const cli_request& aRequest) {
   }
   const std::string rootPath = ArchiveEnv__RootDir();
   archive_root root;
-  if (!root.open(rootPath))
+  if (!root.open(rootPath)) {
     return CommandSteps__Unwritable(rootPath, root.error());
+  }
   // A damaged catalog is not the report's to mend: it holds no lock. It
   // says so, and which command mends it.
   const std::string catalogPath = rootPath + "/" + kCatalogName;
@@ -174,11 +177,13 @@ cli_response _T_acknowledge(const cli_request& aRequest) {
     return cli_response::fail_internal("not failing: " + dir + "\n", "");
   }
   archive_root root;
-  if (!root.open(rootPath))
+  if (!root.open(rootPath)) {
     return CommandSteps__Unwritable(rootPath, root.error());
+  }
   root_lock lock;
-  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock))
+  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock)) {
     return *refused;
+  }
   int status = 0;
   const std::string line =
       Acknowledge__Run(rootPath, root.fd(), dir, reason,
@@ -198,11 +203,13 @@ cli_response _T_prune(const cli_request& aRequest) {
   }
   const std::string rootPath = ArchiveEnv__RootDir();
   archive_root root;
-  if (!root.open(rootPath))
+  if (!root.open(rootPath)) {
     return CommandSteps__Unwritable(rootPath, root.error());
+  }
   root_lock lock;
-  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock))
+  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock)) {
     return *refused;
+  }
   orvim::archive::ArchiveState state;
   if (const auto refused = CommandSteps__State(root.fd(), rootPath, &state)) {
     return *refused;

@@ -41,8 +41,9 @@ namespace {
 std::optional<cli_response> _T_open_writer(const std::string& aRootPath,
                                            archive_root* aRoot,
                                            root_lock* aLock) {
-  if (!aRoot->open(aRootPath))
+  if (!aRoot->open(aRootPath)) {
     return CommandSteps__Unwritable(aRootPath, aRoot->error());
+  }
   return CommandSteps__Lock(*aRoot, aRootPath, aLock);
 }
 
