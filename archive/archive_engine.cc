@@ -28,7 +28,6 @@
 #include "archive/status/status_health.h"
 #include "archive/status_gather.h"
 #include "archive/usage_error.h"
-#include "archive/verify.h"
 #include "core/errors.h"
 #include "log/log.h"
 
@@ -48,12 +47,6 @@ cli_response _T_catalog(const cli_request& aRequest) {
     return *refused;
   }
   return cli_response(CatalogRebuild__Run(rootPath, root.fd(), stdout), "", "");
-}
-
-// "verify", which takes no argument.
-cli_response _T_verify(const cli_request& aRequest) {
-  return cli_response(
-      Verify__Run(CommandSteps__RootOnly(aRequest, "verify"), stdout), "", "");
 }
 
 // "events" and "stats": aName's arguments read by aParse, its answer from
@@ -257,7 +250,7 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
       {"catalog", _T_catalog},       {"sync", StationEntry__Run},
-      {"verify", _T_verify},         {"events", _T_events},
+      {"verify", StationEntry__Run}, {"events", _T_events},
       {"stats", _T_stats},           {"repair", StationEntry__Run},
       {"status", _T_status},         {"prune", _T_prune},
       {"report", _T_report_command}, {"acknowledge", _T_acknowledge},

@@ -1,5 +1,5 @@
-// StationEntry__Run of orvim-archive-station: "sync" and "repair" run here,
-// with the station client and the RPC library.
+// StationEntry__Run of orvim-archive-station: "sync", "repair" and "verify"
+// run here, with the station client, the RPC library and OpenSSL.
 #include <sys/stat.h>
 
 #include <memory>
@@ -27,6 +27,7 @@
 #include "archive/sync_run.h"
 #include "archive/sync_state.h"
 #include "archive/usage_error.h"
+#include "archive/verify.h"
 #include "core/errors.h"
 #include "log/log.h"
 #include "src/kelto/library_log.h"
@@ -211,6 +212,12 @@ cli_response _T_sync(const cli_request& aRequest) {
                                      "");
 }
 
+// "verify", which takes no argument.
+cli_response _T_verify(const cli_request& aRequest) {
+  return cli_response(
+      Verify__Run(CommandSteps__RootOnly(aRequest, "verify"), stdout), "", "");
+}
+
 // "repair", which takes no argument: the damaged events fetched again.
 cli_response _T_repair(const cli_request& aRequest) {
   const std::string rootPath = CommandSteps__RootOnly(aRequest, "repair");
@@ -244,8 +251,10 @@ cli_response _T_repair(const cli_request& aRequest) {
 
 cli_response StationEntry__Run(const cli_request& aRequest) {
   Wim::RouteLibraryLogs();
-  return aRequest.args_.at(0) == "sync" ? _T_sync(aRequest)
-                                        : _T_repair(aRequest);
+  const std::string& name = aRequest.args_.at(0);
+  if (name == "sync") return _T_sync(aRequest);
+  if (name == "repair") return _T_repair(aRequest);
+  return _T_verify(aRequest);
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

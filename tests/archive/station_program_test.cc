@@ -1,6 +1,6 @@
 // orvim-archive and orvim-archive-station: only the second loads the RPC
-// library, and the first hands "sync" and "repair" over to the second,
-// which it finds relative to its own file.
+// library and OpenSSL, and the first hands "sync", "repair" and "verify"
+// over to the second, which it finds relative to its own file.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,10 +20,10 @@ std::string _T_needed(const std::string& aPath) {
   return result.out;
 }
 
-TEST_F(ArchiveTest, OnlyTheStationProgramLoadsTheRpcLibrary) {
+TEST_F(ArchiveTest, OnlyTheStationProgramLoadsTheRpcLibraryAndOpenSsl) {
   const std::string questions = _T_needed(program_);
   const std::string station = _T_needed(ORVIM_STATION_PROGRAM_PATH);
-  for (const char* library : {"libgrpc", "libgpr"}) {
+  for (const char* library : {"libgrpc", "libgpr", "libcrypto"}) {
     SCOPED_TRACE(library);
     EXPECT_EQ(questions.find(library), std::string::npos) << questions;
     EXPECT_NE(station.find(library), std::string::npos) << station;
@@ -49,7 +49,7 @@ TEST_F(ArchiveTest, StationCommandsRunTheStationProgramBesideTheProgram) {
   // Without orvim-archive-station in its place, nothing is done.
   const struct {
     std::vector<std::string> args;
-  } cases[] = {{{"sync", "100", "101"}}, {{"repair"}}};
+  } cases[] = {{{"sync", "100", "101"}}, {{"repair"}}, {{"verify"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     ExpectRun(RunWrapped(wrapper, c.args),
@@ -71,6 +71,10 @@ TEST_F(ArchiveTest, StationCommandsRunTheStationProgramBesideTheProgram) {
   EXPECT_EQ(ReadTree(root_), ExpectedTree(scenario, 100, 101));
   ExpectRun(RunWrapped(wrapper, {"repair"}),
             "summary: found:0 repaired:0 gone:0 failed:0\n", 0);
+  ExpectRun(RunWrapped(wrapper, {"verify"}),
+            "summary: events:1 intact:1 damaged:0 incomplete:0 absent:0 "
+            "norecord:0 catalog:0\n",
+            0);
 }
 
 }  // namespace
