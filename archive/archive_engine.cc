@@ -8,26 +8,34 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "archive/acknowledge.h"
 #include "archive/archive_env.h"
 #include "archive/archive_root.h"
 #include "archive/catalog/catalog_db.h"
+#include "archive/catalog/catalog_station.h"
 #include "archive/catalog/event_query.h"
 #include "archive/catalog/query_out.h"
 #include "archive/catalog/stats_query.h"
 #include "archive/catalog_rebuild.h"
+#include "archive/command_help.h"
 #include "archive/command_steps.h"
+#include "archive/near_miss.h"
+#include "archive/options/command_args.h"
+#include "archive/progress/progress.h"
 #include "archive/prune.h"
 #include "archive/prune_options.h"
 #include "archive/report/report_options.h"
 #include "archive/root_lock.h"
+#include "archive/state/archive_state.h"
 #include "archive/station_entry.h"
 #include "archive/status/status_format.h"
 #include "archive/status/status_health.h"
 #include "archive/status_gather.h"
 #include "archive/usage_error.h"
+#include "archive/zone/zone.h"
 #include "core/errors.h"
 #include "log/log.h"
 
@@ -39,13 +47,11 @@ namespace {
 cli_response _T_catalog(const cli_request& aRequest) {
   const std::string rootPath = CommandSteps__RootOnly(aRequest, "catalog");
   archive_root root;
-  if (!root.open(rootPath)) {
+  if (!root.open(rootPath))
     return CommandSteps__Unwritable(rootPath, root.error());
-  }
   root_lock lock;
-  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock)) {
+  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock))
     return *refused;
-  }
   return cli_response(CatalogRebuild__Run(rootPath, root.fd(), stdout), "", "");
 }
 
@@ -64,6 +70,11 @@ cli_response _T_ask(const cli_request& aRequest, const char* aName,
                                       aRequest.args_.end());
   const query_format format =
       isatty(STDOUT_FILENO) ? query_format::kTable : query_format::kCsv;
+  if (!Zone__Use(ArchiveEnv__Zone(), &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: getenv <ORVIM_ARCHIVE_TZ> (%s)",
+              problem.c_str());
+    throw usage_error("ORVIM_ARCHIVE_TZ: " + problem);
+  }
   if (!aParse(args, static_cast<int64_t>(time(nullptr)), format, &options,
               &problem)) {
     LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
@@ -74,6 +85,8 @@ cli_response _T_ask(const cli_request& aRequest, const char* aName,
   if (!db.open(rootPath + "/" + kCatalogName, catalog_db::access::read)) {
     return cli_response::fail_internal("", "");
   }
+  CommandSteps__CheckLanes(aName, options.filter_.lanes_,
+                           CatalogStation__LaneNames(db));
   // A reader that goes away is then a write that fails, logged, rather
   // than an end without a word.
   signal(SIGPIPE, SIG_IGN);
@@ -132,11 +145,11 @@ cli_response _T_report_command(const cli_request& aRequest) {
     LOG_WRITE(LOG_ERROR, "fail: parse <report> (%s)", problem.c_str());
     throw usage_error(problem);
   }
+  Progress__Open("report", options.progress_);
   const std::string rootPath = ArchiveEnv__RootDir();
   archive_root root;
-  if (!root.open(rootPath)) {
+  if (!root.open(rootPath))
     return CommandSteps__Unwritable(rootPath, root.error());
-  }
   // A damaged catalog is not the report's to mend: it holds no lock. It
   // says so, and which command mends it.
   const std::string catalogPath = rootPath + "/" + kCatalogName;
@@ -170,13 +183,11 @@ cli_response _T_acknowledge(const cli_request& aRequest) {
     return cli_response::fail_internal("not failing: " + dir + "\n", "");
   }
   archive_root root;
-  if (!root.open(rootPath)) {
+  if (!root.open(rootPath))
     return CommandSteps__Unwritable(rootPath, root.error());
-  }
   root_lock lock;
-  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock)) {
+  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock))
     return *refused;
-  }
   int status = 0;
   const std::string line =
       Acknowledge__Run(rootPath, root.fd(), dir, reason,
@@ -187,22 +198,22 @@ cli_response _T_acknowledge(const cli_request& aRequest) {
 // "prune older-than=DAYS", under the root's lock.
 cli_response _T_prune(const cli_request& aRequest) {
   int64_t through = 0;
+  bool progress = true;
   std::string problem;
   if (!PruneOptions__Parse(_T_options(aRequest),
                            static_cast<int64_t>(time(nullptr)), &through,
-                           &problem)) {
+                           &progress, &problem)) {
     LOG_WRITE(LOG_ERROR, "fail: parse <prune> (%s)", problem.c_str());
     throw usage_error(problem);
   }
+  Progress__Open("prune", progress);
   const std::string rootPath = ArchiveEnv__RootDir();
   archive_root root;
-  if (!root.open(rootPath)) {
+  if (!root.open(rootPath))
     return CommandSteps__Unwritable(rootPath, root.error());
-  }
   root_lock lock;
-  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock)) {
+  if (const auto refused = CommandSteps__Lock(root, rootPath, &lock))
     return *refused;
-  }
   orvim::archive::ArchiveState state;
   if (const auto refused = CommandSteps__State(root.fd(), rootPath, &state)) {
     return *refused;
@@ -214,46 +225,68 @@ cli_response _T_prune(const cli_request& aRequest) {
   } catch (const generic_error&) {
     // Logged where it was thrown; what was done is counted all the same.
   }
+  Progress__Finish();
   CommandSteps__Print(Prune__Summary(counts, through));
   return cli_response(done ? 0 : 70, "", "");
 }
 
+// "help [<command>]" and "--help": the help of the program or of one
+// command, on standard output.
+cli_response _T_help(const cli_request& aRequest) {
+  if (aRequest.args_.size() > 2) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <help> (more than one command)");
+    throw usage_error("help takes one command at most");
+  }
+  if (aRequest.args_.size() == 1) {
+    return cli_response::done(CommandHelp__Overview(), "");
+  }
+  const command_help* command = CommandHelp__Find(aRequest.args_[1]);
+  if (command == nullptr) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <help> (unknown command %s)",
+              aRequest.args_[1].c_str());
+    throw usage_error("unknown command " + aRequest.args_[1]);
+  }
+  return cli_response::done(CommandHelp__Text(*command), "");
+}
+
+// aRequest as the help of its command when it asks "<command> --help".
+std::optional<cli_request> _T_asks_help(const cli_request& aRequest) {
+  if (aRequest.args_.size() != 2 || aRequest.args_[1] != "--help") {
+    return std::nullopt;
+  }
+  return cli_request(aRequest.path_, {"help", aRequest.args_[0]},
+                     aRequest.env_);
+}
+
+// Erases the progress line when a command ends, however it ends, before
+// the framework prints what the command answered.
+class _T_progress_end {
+ public:
+  _T_progress_end() = default;
+  _T_progress_end(const _T_progress_end&) = delete;
+  _T_progress_end& operator=(const _T_progress_end&) = delete;
+  ~_T_progress_end() { Progress__Finish(); }
+};
+
 }  // namespace
 
-std::string archive_engine::usage() {
-  const char* const run =
-      " [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] [rebind=1]"
-      " [retention=DAYS] [report=1]\n";
-  const std::string options =
-      std::string(" [lane=NAME]... [plate=TEXT [distance=N]]") + run;
-  const char* const filters =
-      " [lane=NAME]... [plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N]"
-      " [min-speed=N] [violations=1]";
-  const char* const format = " [format=csv|jsonl|table]\n";
-  return std::string("orvim-archive sync [overlap=SECONDS]") + run +
-         "orvim-archive sync <min-ts> <max-ts>" + options +
-         "orvim-archive sync last=SECONDS" + options +
-         "orvim-archive verify\n" + "orvim-archive repair\n" +
-         "orvim-archive events (<min-ts> <max-ts> | last=SECONDS)" + filters +
-         " [order=time|gvw] [limit=N]" + format +
-         "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS)" + filters +
-         " by=hour|day|lane|class[,...]" + format + "orvim-archive catalog\n" +
-         "orvim-archive status [format=text|json|prometheus] "
-         "[max-age=SECONDS]\n" +
-         "orvim-archive prune older-than=DAYS\n" +
-         "orvim-archive report [<min-ts> <max-ts> | last=SECONDS]"
-         " [max-gvw=N]\n" +
-         "orvim-archive acknowledge <dir> reason=TEXT\n";
-}
+std::string archive_engine::usage() { return CommandHelp__Usage(); }
 
 cli_response archive_engine::activate(const cli_request& aRequest) {
   using handler_t = cli_response (*)(const cli_request&);
   static const std::map<std::string, handler_t> actions = {
-      {"catalog", _T_catalog},       {"sync", StationEntry__Run},
-      {"verify", StationEntry__Run}, {"events", _T_events},
-      {"stats", _T_stats},           {"repair", StationEntry__Run},
-      {"status", _T_status},         {"prune", _T_prune},
-      {"report", _T_report_command}, {"acknowledge", _T_acknowledge},
+      {"catalog", _T_catalog},
+      {"sync", StationEntry__Run},
+      {"verify", StationEntry__Run},
+      {"events", _T_events},
+      {"stats", _T_stats},
+      {"repair", StationEntry__Run},
+      {"status", _T_status},
+      {"prune", _T_prune},
+      {"report", _T_report_command},
+      {"acknowledge", _T_acknowledge},
+      {"help", _T_help},
+      {"--help", _T_help},
   };
   try {
     const auto action = aRequest.args_.empty()
@@ -265,9 +298,18 @@ cli_response archive_engine::activate(const cli_request& aRequest) {
                             ? "no command given"
                             : "unknown command " + aRequest.args_[0]);
     }
+    if (const std::optional<cli_request> help = _T_asks_help(aRequest)) {
+      return _T_help(*help);
+    }
+    const _T_progress_end progressEnd;
     return action->second(aRequest);
   } catch (const usage_error& e) {
-    return cli_response::fail_external(e.problem() + "\n" + usage(), "");
+    // What the request probably meant goes on the problem's line.
+    const std::string meant = NearMiss__Suggest(aRequest.args_);
+    return cli_response::fail_external(
+        e.problem() + (meant.empty() ? "" : ": did you mean " + meant + "?") +
+            "\n" + usage(),
+        "");
   } catch (const external_error&) {
     return cli_response::fail_external(usage(), "");
   }

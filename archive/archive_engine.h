@@ -11,9 +11,10 @@ namespace Ostrel::Support::Orvim::Archive {
 
 // Answers "sync <min-ts> <max-ts> [options]", "sync last=SECONDS [options]",
 // "verify", "repair", "catalog", the catalog's questions "events" and
-// "stats", "status [format=...]" and "prune older-than=DAYS". The
-// action table it builds on the first call is shared and never changes. One
-// command at a time.
+// "stats", "status [format=...]", "prune older-than=DAYS", "report",
+// "acknowledge", and "help [<command>]", "--help" and "<command> --help",
+// which print help on standard output and end 0. The action table it builds
+// on the first call is shared and never changes. One command at a time.
 class archive_engine : public cli_engine_like {
  public:
   archive_engine() = default;
@@ -25,7 +26,9 @@ class archive_engine : public cli_engine_like {
   // Runs the handler of the command named by the first argument and returns
   // its response. A missing or unknown command (logged "fail:
   // not_found_error"), bad arguments or environment, or any other
-  // external_error from the handler give the usage text with status 64. A sync
+  // external_error from the handler give the usage text with status 64,
+  // after the problem's line, which ends with "did you mean ...?" when a
+  // word of the request is a near miss (near_miss.h). A sync
   // prints its lines itself: its response carries only the status, or "busy:
   // <root>" with 75 when another sync holds the root. internal_error and
   // standard exceptions pass through.

@@ -38,4 +38,9 @@ std::string ArchiveEnv__RootDir() {
 
 std::string ArchiveEnv__Target() { return _T_getenv("RPC_TARGET"); }
 
+std::string ArchiveEnv__Zone() {
+  const char* value = getenv("ORVIM_ARCHIVE_TZ");
+  return value != nullptr && *value != '\0' ? value : "UTC";
+}
+
 }  // namespace Ostrel::Support::Orvim::Archive

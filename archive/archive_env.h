@@ -18,6 +18,11 @@ std::string ArchiveEnv__RootDir();
 // "RPC_TARGET is not set" or "RPC_TARGET is empty".
 std::string ArchiveEnv__Target();
 
+// Returns ORVIM_ARCHIVE_TZ, the time zone that questions and the report cut
+// days and hours in unless tz= names another; "UTC" when it is not set or
+// empty.
+std::string ArchiveEnv__Zone();
+
 }  // namespace Ostrel::Support::Orvim::Archive
 
 #endif  // ORVIM_ARCHIVE_ARCHIVE_ENV_H_

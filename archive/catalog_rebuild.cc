@@ -19,6 +19,7 @@
 #include "archive/catalog_aside.h"
 #include "archive/event_dirs.h"
 #include "archive/event_record_file.h"
+#include "archive/progress/progress.h"
 #include "archive/record/event_record.h"
 #include "archive/state/archive_state.h"
 #include "core/errors.h"
@@ -113,9 +114,11 @@ void _T_fill(const catalog_db& aDb, const std::string& aRoot, int aRootFd,
   catalog_rows rows(aDb);
   aDb.exec("BEGIN");
   record_batch batch;
+  Progress__Start(EventDirs__CountNames(names), "events read");
   for (const std::string& name : names) {
     if (!EventDirs__IsName(name)) continue;
     ++aCounts->events_;
+    Progress__Advance();
     std::string text;
     std::string completedAt;
     switch (EventRecordFile__ReadText(aRootFd, name, &text, &completedAt)) {
@@ -231,6 +234,7 @@ void _T_replace(const std::string& aRoot, int aRootFd,
             aRoot.c_str(), kCatalogName, aReason.c_str(), aside.c_str());
   const std::string line =
       "catalog rebuilt: " + aReason + " (damaged one kept as " + aside + ")\n";
+  const progress_pause pause;
   fputs(line.c_str(), aOut);
   fflush(aOut);
 }
@@ -307,6 +311,7 @@ int CatalogRebuild__Run(const std::string& aRoot, int aRootFd, FILE* aOut) {
                   [&] { return _T_place(aRoot, aRootFd, now, aOut); })) {
     return kStatusFailed;
   }
+  Progress__Finish();
   char line[200];
   snprintf(line, sizeof line,
            "summary: events:%llu catalogued:%llu norecord:%llu "

@@ -6,6 +6,10 @@
 
 #include "archive/archive_env.h"
 #include "archive/catalog/query_out.h"
+#include "archive/lane_check.h"
+#include "archive/options/command_args.h"
+#include "archive/options/progress_option.h"
+#include "archive/progress/progress.h"
 #include "archive/report/report_run.h"
 #include "archive/report/report_site.h"
 #include "archive/run_reason.h"
@@ -33,15 +37,6 @@ std::optional<cli_response> CommandSteps__Lock(const archive_root& aRoot,
       break;
   }
   return CommandSteps__Unwritable(aRootPath, aLock->error());
-}
-
-std::string CommandSteps__RootOnly(const cli_request& aRequest,
-                                   const char* aName) {
-  if (aRequest.args_.size() != 1) {
-    LOG_WRITE(LOG_ERROR, "fail: parse <%s> (an argument given)", aName);
-    throw usage_error(std::string(aName) + " takes no argument");
-  }
-  return ArchiveEnv__RootDir();
 }
 
 std::optional<cli_response> CommandSteps__State(
@@ -83,6 +78,7 @@ int CommandSteps__Report(const std::string& aRootPath, int aRootFd,
   } catch (const file_error& e) {
     *aStopped = "stopped: " + RunReason__Root(aRootPath, e.code());
   }
+  Progress__Finish();
   if (!aStopped->empty()) {
     CommandSteps__Print(*aStopped + "\n");
     return 70;
@@ -91,6 +87,35 @@ int CommandSteps__Report(const std::string& aRootPath, int aRootFd,
       std::chrono::steady_clock::now() - start;
   CommandSteps__Print(ReportRun__Summary(aRootPath, counts, seconds.count()));
   return 0;
+}
+
+std::string CommandSteps__RootOnly(const cli_request& aRequest,
+                                   const char* aName) {
+  command_args args;
+  std::string problem;
+  bool progress = true;
+  if (args.read(std::vector<std::string>(aRequest.args_.begin() + 1,
+                                         aRequest.args_.end()),
+                {kProgressOption}, {}, &problem) &&
+      !args.positional().empty()) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <%s> (an argument given)", aName);
+    throw usage_error(std::string(aName) + " takes no argument");
+  }
+  if (!problem.empty() || !ProgressOption__Read(args, &progress, &problem)) {
+    LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
+    throw usage_error(problem);
+  }
+  Progress__Open(aName, progress);
+  return ArchiveEnv__RootDir();
+}
+
+void CommandSteps__CheckLanes(const char* aName,
+                              const std::vector<std::string>& aAsked,
+                              const std::vector<std::string>& aKnown) {
+  const std::string problem = LaneCheck__Problem(aAsked, aKnown);
+  if (problem.empty()) return;
+  LOG_WRITE(LOG_ERROR, "fail: parse <%s> (%s)", aName, problem.c_str());
+  throw usage_error(problem);
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/archive_root.h"
 #include "archive/report/report_options.h"
@@ -29,10 +30,18 @@ std::optional<cli_response> CommandSteps__Lock(const archive_root& aRoot,
                                                const std::string& aRootPath,
                                                root_lock* aLock);
 
-// The root of a command that takes no argument, named aName: throws
-// usage_error (logged) when an argument is given or ROOT_DIR is not usable.
+// The root of a command named aName that takes no argument but
+// progress=0|1, its progress line opened as that option says: throws
+// usage_error (logged) when an argument or another option is given, or
+// ROOT_DIR is not usable.
 std::string CommandSteps__RootOnly(const cli_request& aRequest,
                                    const char* aName);
+
+// Throws usage_error (logged as a refusal of the command aName) when one of
+// aAsked, the lanes that lane= names, is not one of aKnown, the station's.
+void CommandSteps__CheckLanes(const char* aName,
+                              const std::vector<std::string>& aAsked,
+                              const std::vector<std::string>& aKnown);
 
 // The state of the root aRootPath, open as aRootFd, into *aState; the
 // response that ends the command when it cannot be read.

@@ -43,6 +43,11 @@ bool EventDirs__IsComplete(int aRootFd, const std::string& aDirName) {
   return complete;
 }
 
+uint64_t EventDirs__CountNames(const std::vector<std::string>& aNames) {
+  return static_cast<uint64_t>(
+      std::count_if(aNames.begin(), aNames.end(), EventDirs__IsName));
+}
+
 bool EventDirs__Seconds(const std::string& aName, int64_t* aSeconds) {
   if (!EventDirs__IsName(aName)) return false;
   const char* const end = aName.data() + aName.find('_');

@@ -17,6 +17,9 @@ namespace Ostrel::Support::Orvim::Archive {
 // digits, a '-' allowed before the seconds.
 bool EventDirs__IsName(const std::string& aName);
 
+// How many names of aNames are event directories' names.
+uint64_t EventDirs__CountNames(const std::vector<std::string>& aNames);
+
 // Stores in *aSeconds the seconds of the event directory name aName (the
 // event's time, 0 for an event without one) and returns true; false when
 // aName is no such name or its seconds do not fit 64 bits.

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "archive/catalog/catalog_db.h"
 #include "archive/catalog/catalog_prune.h"
 #include "archive/event_dirs.h"
+#include "archive/progress/progress.h"
 #include "archive/state/archive_state.h"
 #include "archive/state/coverage.h"
 #include "core/errors.h"
@@ -104,6 +107,7 @@ bool _T_take_out(const std::string& aRootPath, int aRootFd, int aPrunedFd,
     }
     ++aCounts->events_;
     aCounts->bytes_ += _T_bytes(aPrunedFd, name);
+    Progress__Advance();
   }
   if (errno != 0) {
     LOG_WRITE(LOG_ERROR, "fail: readdir <%s> (%s)", aRootPath.c_str(),
@@ -111,6 +115,23 @@ bool _T_take_out(const std::string& aRootPath, int aRootFd, int aPrunedFd,
     return false;
   }
   return done;
+}
+
+// Removes the events taken out into kPrunedName of the root aRootPath,
+// open as aRootFd, one at a time, so that the progress line follows the
+// longest part of a prune. One that cannot be removed is left for
+// _T_remove_pruned, which says so.
+void _T_remove_each(const std::string& aRootPath, int aRootFd,
+                    uint64_t aEvents) {
+  const dir_up_t pruned = EventDirs__Open(aRootFd, kPrunedName, O_NOFOLLOW);
+  std::vector<std::string> names;
+  if (!pruned || !EventDirs__List(pruned.get(), &names)) return;
+  Progress__Start(aEvents, "events removed");
+  const std::string path = aRootPath + "/" + kPrunedName + "/";
+  for (const std::string& name : names) {
+    fsutils_rm_r((path + name).c_str());
+    Progress__Advance();
+  }
 }
 
 // Takes the events at or before aThrough out of the tree of the root
@@ -139,6 +160,7 @@ bool _T_tree(const std::string& aRootPath, int aRootFd, int64_t aThrough,
               strerror(errno));
     done = false;
   }
+  _T_remove_each(aRootPath, aRootFd, aCounts->events_);
   return _T_remove_pruned(aRootPath, aRootFd) && done;
 }
 
@@ -165,6 +187,8 @@ bool Prune__Run(const std::string& aRootPath, int aRootFd, int64_t aThrough,
     Coverage__Drop(aState->mutable_coverage(), aThrough);
     ArchiveState__Write(aRootPath, *aState);
     aCounts->rows_ = _T_catalog(aRootPath, aRootFd, aThrough);
+    // The catalog's rows tell how many events go, when it has them all.
+    Progress__Start(aCounts->rows_, "events taken out");
     done = _T_tree(aRootPath, aRootFd, aThrough, aCounts);
   }
   if (done) {

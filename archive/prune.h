@@ -34,7 +34,8 @@ struct prune_counts {
 //  4. each event directory is renamed into kPrunedName, one rename per
 //     event, so that a reader of the tree finds every event whole or not
 //     at all, even after a crash; the root is flushed, then kPrunedName is
-//     removed with everything in it;
+//     removed with everything in it, an event at a time, the progress line
+//     (archive/progress/progress.h) following both steps;
 //  5. aState gets pruned_through aThrough (never an earlier second than it
 //     had) and loses the failed events at or before it, and is written.
 // *aCounts counts what was done, also when it fails. Returns true when all

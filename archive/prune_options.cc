@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "archive/options/command_args.h"
+#include "archive/options/progress_option.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -11,12 +12,14 @@ int64_t PruneOptions__Through(int64_t aNow, uint64_t aDays) {
 }
 
 bool PruneOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
-                         int64_t* aThrough, std::string* aProblem) {
+                         int64_t* aThrough, bool* aProgress,
+                         std::string* aProblem) {
   command_args args;
   std::optional<uint64_t> days;
-  if (!args.read(aArgs, {"older-than"}, {}, aProblem) ||
+  if (!args.read(aArgs, {"older-than", kProgressOption}, {}, aProblem) ||
       !args.number("older-than", kPruneMinDays, kPruneMaxDays, &days,
-                   aProblem)) {
+                   aProblem) ||
+      !ProgressOption__Read(args, aProgress, aProblem)) {
     return false;
   }
   if (!args.positional().empty()) {

@@ -17,12 +17,14 @@ constexpr uint64_t kPruneMaxDays = 36500;
 int64_t PruneOptions__Through(int64_t aNow, uint64_t aDays);
 
 // Reads the arguments of "prune" (after its name), which are
-// older-than=DAYS alone, DAYS in [kPruneMinDays, kPruneMaxDays], into
-// *aThrough, the last second to prune at aNow. False with *aProblem naming
-// the first problem ("an argument given", "older-than= missing", "bad
-// value of older-than", "unknown option NAME", ...).
+// older-than=DAYS, DAYS in [kPruneMinDays, kPruneMaxDays], into *aThrough,
+// the last second to prune at aNow, and progress=0|1 into *aProgress
+// (progress_option.h). False with *aProblem naming the first problem ("an
+// argument given", "older-than= missing", "bad value of older-than",
+// "unknown option NAME", ...).
 bool PruneOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
-                         int64_t* aThrough, std::string* aProblem);
+                         int64_t* aThrough, bool* aProgress,
+                         std::string* aProblem);
 
 }  // namespace Ostrel::Support::Orvim::Archive
 

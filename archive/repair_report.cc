@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "archive/progress/progress.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -55,6 +56,7 @@ void repair_report::note(const std::string& aWhy) {
 }
 
 void repair_report::print(const std::string& aLine) {
+  const progress_pause pause;
   if (fwrite(aLine.data(), 1, aLine.size(), stdout) != aLine.size() ||
       fflush(stdout) != 0) {
     if (!print_failed_) {

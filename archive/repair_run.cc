@@ -8,6 +8,7 @@
 #include "archive/event_dirs.h"
 #include "archive/event_lookup.h"
 #include "archive/event_swap.h"
+#include "archive/progress/progress.h"
 #include "archive/state/archive_state.h"
 #include "archive/station_calls.h"
 #include "archive/tree_check.h"
@@ -60,12 +61,14 @@ int repair_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
         kelto::Kelto::NewStub(aChannel);
     const event_export exporter(*aChannel, stop_, root_, kDeadline, 1, false);
     if (!station(*stub, state_.station())) stop_.stop(false);
+    Progress__Start(dirs.size(), "events fetched");
     for (const std::string& dir : dirs) {
       if (stop_.stopped()) {
         report_.failed(dir);
       } else {
         repair(*stub, exporter, dir);
       }
+      Progress__Advance();
     }
     try {
       catalog_.finish();
@@ -79,6 +82,7 @@ int repair_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
       report_.missed("the staging directory could not be removed");
     }
   }
+  Progress__Finish();
   const bool repaired = report_.finish();
   const bool recorded = record(started, repaired);
   return repaired && recorded ? kStatusRepaired : kStatusFailed;

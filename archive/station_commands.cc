@@ -13,6 +13,7 @@
 #include "archive/catalog_feed.h"
 #include "archive/catalog_heal.h"
 #include "archive/command_steps.h"
+#include "archive/progress/progress.h"
 #include "archive/prune.h"
 #include "archive/prune_options.h"
 #include "archive/repair_run.h"
@@ -42,9 +43,8 @@ namespace {
 std::optional<cli_response> _T_open_writer(const std::string& aRootPath,
                                            archive_root* aRoot,
                                            root_lock* aLock) {
-  if (!aRoot->open(aRootPath)) {
+  if (!aRoot->open(aRootPath))
     return CommandSteps__Unwritable(aRootPath, aRoot->error());
-  }
   return CommandSteps__Lock(*aRoot, aRootPath, aLock);
 }
 
@@ -102,6 +102,7 @@ bool _T_retain(const sync_options& aOptions, const std::string& aRootPath,
   } catch (const generic_error&) {
     // Logged where it was thrown; what was done stays done.
   }
+  Progress__Finish();
   try {
     CommandSteps__Print(Prune__Summary(counts, through));
   } catch (const generic_error&) {
@@ -161,6 +162,7 @@ cli_response _T_sync(const cli_request& aRequest) {
     LOG_WRITE(LOG_ERROR, "fail: parse <sync> (%s)", problem.c_str());
     throw usage_error(problem);
   }
+  Progress__Open("sync", options.progress_);
   const std::string rootPath = ArchiveEnv__RootDir();
   std::string target = ArchiveEnv__Target();
   _T_require_root(options, rootPath);
@@ -173,6 +175,11 @@ cli_response _T_sync(const cli_request& aRequest) {
   if (const auto refused = CommandSteps__State(root.fd(), rootPath, &state)) {
     return *refused;
   }
+  std::vector<std::string> lanes;
+  for (const auto& lane : state.station_info().lanes()) {
+    lanes.push_back(lane.name());
+  }
+  CommandSteps__CheckLanes("sync", options.lanes_, lanes);
   catalog_feed catalog;
   if (const auto refused =
           _T_open_catalog(rootPath, root.fd(), now, &state, &catalog)) {

@@ -1,6 +1,7 @@
 #include "archive/sync_options.h"
 
 #include "archive/options/command_args.h"
+#include "archive/options/progress_option.h"
 #include "archive/prune_options.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -25,11 +26,11 @@ bool _T_flag(const command_args& aArgs, const std::string& aName, bool* aSet,
 bool SyncOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
                         sync_options* aOptions, std::string* aProblem) {
   command_args args;
-  if (!args.read(
-          aArgs,
-          {"deadline", "distance", "lane", "last", "overlap", "page",
-           "parallel", "plate", "rebind", "refresh", "report", "retention"},
-          {"lane"}, aProblem)) {
+  if (!args.read(aArgs,
+                 {"deadline", "distance", "lane", "last", "overlap", "page",
+                  "parallel", "plate", kProgressOption, "rebind", "refresh",
+                  "report", "retention"},
+                 {"lane"}, aProblem)) {
     return false;
   }
   std::optional<uint64_t> distance, page, parallel, deadline, overlap,
@@ -45,10 +46,11 @@ bool SyncOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
   sync_options options;
   if (!_T_flag(args, "refresh", &options.refresh_, aProblem) ||
       !_T_flag(args, "rebind", &options.rebind_, aProblem) ||
-      !_T_flag(args, "report", &options.report_, aProblem)) {
+      !_T_flag(args, "report", &options.report_, aProblem) ||
+      !ProgressOption__Read(args, &options.progress_, aProblem)) {
     return false;
   }
-  options.catch_up_ = args.positional().empty() && args.values("last").empty();
+  options.catch_up_ = !args.has_window();
   if (!options.catch_up_ &&
       !args.window(aNow, &options.from_, &options.to_, aProblem)) {
     return false;

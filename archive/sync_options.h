@@ -29,13 +29,16 @@ struct sync_options {
   uint32_t retention_ = 0;
   // Bring the report up to date after a run that succeeded.
   bool report_ = false;
+  // Draw the progress line when standard error is a terminal.
+  bool progress_ = true;
 };
 
-// Reads the arguments that follow "sync": either "<min-ts> <max-ts>",
-// "last=SECONDS" (the window [aNow - SECONDS, aNow], starting no earlier
-// than 0) or no window (a catch-up), then name=value options decoded as the
-// command-line framework decodes them. Returns true and fills *aOptions when
-// every argument is valid; otherwise false with *aProblem naming the first
+// Reads the arguments that follow "sync": either "<min-ts> <max-ts>"
+// (seconds, dates or dates and times: window_bound.h), "last=DURATION"
+// (the window [aNow - DURATION, aNow], starting no earlier than 0) or no
+// window (a catch-up), then name=value options decoded as the command-line
+// framework decodes them. Returns true and fills *aOptions when every
+// argument is valid; otherwise false with *aProblem naming the first
 // problem met. Numbers are whole decimal numbers without sign or blanks.
 bool SyncOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
                         sync_options* aOptions, std::string* aProblem);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive/progress/progress.h"
 #include "log/log.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -18,12 +19,14 @@ void sync_report::exported(const std::string& aDirName, uint64_t aBytes) {
   ++exported_;
   bytes_ += aBytes;
   print("exported " + aDirName + "\n");
+  Progress__Advance();
 }
 
 void sync_report::skipped(const std::string& aDirName) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++skipped_;
   LOG_WRITE(LOG_DEBUG, "done: skip <%s> (complete)", aDirName.c_str());
+  Progress__Advance();
 }
 
 void sync_report::failed(const std::string& aDirName,
@@ -37,6 +40,7 @@ void sync_report::failed(const std::string& aDirName,
     first_reason_ = aReason;
   }
   print("failed " + aDirName + "\n");
+  Progress__Advance();
 }
 
 void sync_report::missed() {
@@ -111,6 +115,7 @@ uint64_t sync_report::exported_count() {
 }
 
 void sync_report::print(const std::string& aLine) {
+  const progress_pause pause;
   if (fwrite(aLine.data(), 1, aLine.size(), stdout) != aLine.size() ||
       fflush(stdout) != 0) {
     if (!print_failed_) {

@@ -2,7 +2,9 @@
 // failed as it is done with, a summary line at the end, then, when the run
 // fell short, a line that says why; and the counts behind them. An event
 // that was complete already is counted, and logged at level 4: a catch-up
-// meets the events of its overlap on every run.
+// meets the events of its overlap on every run. Each event done with
+// advances the progress line (archive/progress/progress.h), which stays out
+// of the way of the lines.
 // Thread-safe: every line is written whole, under one lock, and flushed.
 #ifndef ORVIM_ARCHIVE_SYNC_REPORT_H_
 #define ORVIM_ARCHIVE_SYNC_REPORT_H_

@@ -10,6 +10,7 @@
 #include "archive/answer_events.h"
 #include "archive/catalog/catalog_db.h"
 #include "archive/event_dirs.h"
+#include "archive/progress/progress.h"
 #include "archive/run_reason.h"
 #include "archive/station_binding.h"
 #include "archive/station_calls.h"
@@ -35,6 +36,28 @@ kelto::VehicleEventRequest _T_events_request(const sync_options& aOptions,
     if (aOptions.distance_) request.set_vrp_distance(*aOptions.distance_);
   }
   return request;
+}
+
+// The seconds of aWindow.
+uint64_t _T_seconds(const time_window& aWindow) {
+  return static_cast<uint64_t>(aWindow.to_) -
+         static_cast<uint64_t>(aWindow.from_) + 1;
+}
+
+// What the progress line says of a run that has gone through aDone of the
+// aTotal seconds of its windows and reached the second aReached:
+// "window 3600/86400 s, 2026-12-17 01:00:00".
+std::string _T_reach(uint64_t aDone, uint64_t aTotal, int64_t aReached) {
+  std::string text =
+      "window " + std::to_string(aDone) + "/" + std::to_string(aTotal) + " s";
+  const time_t reached = static_cast<time_t>(aReached);
+  struct tm utc;
+  char date[64];
+  if (gmtime_r(&reached, &utc) != nullptr &&
+      strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &utc) > 0) {
+    text += std::string(", ") + date;
+  }
+  return text;
 }
 
 // Why a run stopped when the catalog of aRoot failed.
@@ -88,12 +111,17 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
   for (unsigned i = 0; i < count; ++i) {
     workers.emplace_back([&] { work(exporter, queue); });
   }
+  for (const time_window& window : windows_) {
+    window_seconds_ += _T_seconds(window);
+  }
+  Progress__Start(0, "events");
   try {
     if (station(*stub)) {
       for (const time_window& window : windows_) {
         if (stop_.stopped()) break;
         page(*stub, window, queue);
         state_.windowDone();
+        seconds_done_ += _T_seconds(window);
       }
     }
   } catch (const std::exception&) {
@@ -107,6 +135,7 @@ int sync_run::run(const std::shared_ptr<grpc::Channel>& aChannel) {
     stopFor(_T_catalog_reason(root_));
   }
   if (stop_.stopped()) report_.missed();
+  Progress__Finish();
   const std::chrono::duration<double> seconds =
       std::chrono::steady_clock::now() - start;
   // Incomplete with no reason to give: a line could not be printed.
@@ -232,6 +261,10 @@ void sync_run::page(kelto::Kelto::Stub& aStub, const time_window& aWindow,
       case window_walk::step::done:
         return;
     }
+    const uint64_t reached =
+        seconds_done_ + _T_seconds({aWindow.from_, taken.to_});
+    Progress__Share(reached, window_seconds_);
+    Progress__Note(_T_reach(reached, window_seconds_, taken.to_));
     const uint64_t window = ledger_.open(taken);
     if (!covers) ledger_.fail(window);
     for (const named_event& named :

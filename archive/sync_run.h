@@ -118,6 +118,10 @@ class sync_run {
   std::mutex reason_mutex_;
   std::string reason_;    // why the run stopped: the first reason given
   bool gave_up_ = false;  // a second had more events than could be had
+  // The seconds of the windows, and of those the run has been through:
+  // how far it is, on the progress line.
+  uint64_t window_seconds_ = 0;
+  uint64_t seconds_done_ = 0;
 };
 
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -13,6 +13,7 @@
 #include "archive/catalog_check.h"
 #include "archive/event_dirs.h"
 #include "archive/manifest.h"
+#include "archive/progress/progress.h"
 #include "archive/record/event_record.h"
 #include "log/log.h"
 
@@ -43,6 +44,7 @@ class tree_check {
   // directory.
   void entry(int aRootFd, const std::string& aName) {
     if (!EventDirs__IsName(aName)) return;
+    Progress__Advance();
     struct stat st;
     // An entry that cannot be examined is checked, and reported if it
     // cannot be read either; one removed since the listing is left out.
@@ -180,6 +182,7 @@ bool TreeCheck__Run(const std::string& aRoot, check_sink& aSink,
     return false;
   }
   tree_check check(aRoot, aSink);
+  Progress__Start(EventDirs__CountNames(names), "events checked");
   for (const std::string& name : names) check.entry(dirfd(root.get()), name);
   *aCounts = check.finish();
   return true;

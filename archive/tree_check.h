@@ -63,6 +63,9 @@ struct check_counts {
 // problem is damaged. Every file is read once, and only through its event
 // directory, so no link is ever followed below the root.
 //
+// The check advances the progress line (archive/progress/progress.h) by
+// one for each event directory.
+//
 // Returns false, after logging "fail: opendir <root> (<reason>)", when the
 // root cannot be listed: then nothing is found.
 bool TreeCheck__Run(const std::string& aRoot, check_sink& aSink,

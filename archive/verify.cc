@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/event_dirs.h"
+#include "archive/progress/progress.h"
 #include "archive/state/archive_state.h"
 #include "archive/tree_check.h"
 #include "archive/verify_record.h"
@@ -76,6 +77,7 @@ class verify_report : public check_sink {
  private:
   // Writes aLine; a write that fails loses the output.
   void put(const std::string& aLine) {
+    const progress_pause pause;
     if (fwrite(aLine.data(), 1, aLine.size(), out_) != aLine.size()) lose();
   }
 
@@ -94,7 +96,9 @@ class verify_report : public check_sink {
 int Verify__Run(const std::string& aRoot, FILE* aOut) {
   verify_report report(aRoot, aOut);
   check_counts counts;
-  if (!TreeCheck__Run(aRoot, report, &counts)) return kStatusFailed;
+  const bool checked = TreeCheck__Run(aRoot, report, &counts);
+  Progress__Finish();
+  if (!checked) return kStatusFailed;
   const dir_up_t root = EventDirs__Open(AT_FDCWD, aRoot.c_str(), 0);
   orvim::archive::ArchiveState state;
   bool found = false;

@@ -60,4 +60,14 @@ void CatalogStation__CopyFrom(const catalog_db& aDb, const std::string& aFrom) {
   aDb.exec("DETACH DATABASE old");
 }
 
+std::vector<std::string> CatalogStation__LaneNames(const catalog_db& aDb) {
+  catalog_statement lanes(
+      aDb,
+      "SELECT coalesce(json_extract(value, '$.name'), '') "
+      "FROM station, json_each(station.lanes) ORDER BY key");
+  std::vector<std::string> names;
+  while (lanes.step()) names.push_back(lanes.text(0));
+  return names;
+}
+
 }  // namespace Ostrel::Support::Orvim::Archive

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "archive/options/command_args.h"
+#include "archive/zone/zone.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -15,9 +16,16 @@ constexpr uint64_t kMaxU32 = std::numeric_limits<uint32_t>::max();
 constexpr uint64_t kMaxI64 = std::numeric_limits<int64_t>::max();
 
 // The options of the filter, which both questions take.
-const char* const kFilterNames[] = {"class",   "lane",      "last",
-                                    "max-gvw", "min-gvw",   "min-speed",
-                                    "plate",   "violations"};
+const char* const kFilterNames[] = {
+    "class",     "lane",  "last", "max-gvw",   "min-gvw",
+    "min-speed", "plate", "tz",   "violation", "violations"};
+
+// The options of the filter that may be given more than once.
+std::set<std::string> _T_repeatable(std::initializer_list<const char*> aOwn) {
+  std::set<std::string> names = {"class", "lane", "violation"};
+  names.insert(aOwn.begin(), aOwn.end());
+  return names;
+}
 
 std::set<std::string> _T_names(std::initializer_list<const char*> aOwn) {
   std::set<std::string> names(std::begin(kFilterNames), std::end(kFilterNames));
@@ -51,10 +59,16 @@ std::optional<uint32_t> _T_u32(const std::optional<uint64_t>& aValue) {
 // Reads the window, the filters and format= of aArgs.
 bool _T_filter(const command_args& aArgs, int64_t aNow, query_filter* aFilter,
                query_format* aFormat, std::string* aProblem) {
+  const std::vector<std::string> zone = aArgs.values("tz");
+  if (!zone.empty() && !Zone__Use(zone.front(), aProblem)) return false;
   query_filter filter;
   std::vector<uint64_t> classes;
   std::optional<uint64_t> minGvw, maxGvw, minSpeed;
-  if (!aArgs.window(aNow, &filter.from_, &filter.to_, aProblem) ||
+  // Without a window, every event that has a time.
+  filter.from_ = std::numeric_limits<int64_t>::min();
+  filter.to_ = std::numeric_limits<int64_t>::max();
+  if ((aArgs.has_window() &&
+       !aArgs.window(aNow, &filter.from_, &filter.to_, aProblem)) ||
       !aArgs.numbers("class", 0, kMaxU32, &classes, aProblem) ||
       !aArgs.number("min-gvw", 0, kMaxU32, &minGvw, aProblem) ||
       !aArgs.number("max-gvw", 0, kMaxU32, &maxGvw, aProblem) ||
@@ -78,6 +92,7 @@ bool _T_filter(const command_args& aArgs, int64_t aNow, query_filter* aFilter,
     return false;
   }
   filter.lanes_ = aArgs.values("lane");
+  filter.violation_kinds_ = aArgs.values("violation");
   const std::vector<std::string> plate = aArgs.values("plate");
   if (!plate.empty()) filter.plate_ = plate.front();
   for (const uint64_t c : classes) {
@@ -130,7 +145,7 @@ bool QueryOptions__ParseEvents(const std::vector<std::string>& aArgs,
                                events_options* aOptions,
                                std::string* aProblem) {
   command_args args;
-  if (!args.read(aArgs, _T_names({"limit", "order"}), {"class", "lane"},
+  if (!args.read(aArgs, _T_names({"limit", "order"}), _T_repeatable({}),
                  aProblem)) {
     return false;
   }
@@ -152,7 +167,7 @@ bool QueryOptions__ParseStats(const std::vector<std::string>& aArgs,
                               int64_t aNow, query_format aFormat,
                               stats_options* aOptions, std::string* aProblem) {
   command_args args;
-  if (!args.read(aArgs, _T_names({"by"}), {"by", "class", "lane"}, aProblem)) {
+  if (!args.read(aArgs, _T_names({"by"}), _T_repeatable({"by"}), aProblem)) {
     return false;
   }
   stats_options options;

@@ -26,6 +26,9 @@ struct query_filter {
   std::optional<uint32_t> max_gvw_;
   std::optional<uint32_t> min_speed_;
   bool violations_ = false;  // only the events with a violation
+  // Only the events with a violation of one of these kinds, byte for byte;
+  // empty: whatever their violations.
+  std::vector<std::string> violation_kinds_;
 };
 
 enum class event_order {
@@ -40,7 +43,8 @@ struct events_options {
   query_format format_ = query_format::kCsv;
 };
 
-// What stats groups events by; times are cut in UTC.
+// What stats groups events by; hours and days are those of the archive's
+// time zone (archive/zone).
 enum class stats_group { kHour, kDay, kLane, kClass };
 
 struct stats_options {
@@ -50,9 +54,11 @@ struct stats_options {
 };
 
 // Reads the arguments that follow "events": the window ("<min-ts> <max-ts>"
-// or "last=SECONDS", as sync reads it), then the filters lane=NAME
+// or "last=DURATION", as sync reads it; none: every event that has a
+// time), then the filters lane=NAME
 // (repeatable), plate=TEXT, class=N (repeatable), min-gvw=N, max-gvw=N,
-// min-speed=N, violations=1, then order=time|gvw, limit=N and
+// min-speed=N, violations=1, violation=NAME (repeatable), then
+// order=time|gvw, limit=N and
 // format=csv|jsonl|table (aFormat when not given). aNow is the time that
 // last= counts back from. Returns true and fills *aOptions when every
 // argument is valid; otherwise false with *aProblem naming the first

@@ -7,10 +7,11 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
-// Appends " AND aColumn IN (?, ...)" with one parameter per value.
+// Appends " AND aColumn IN (?, ...)" with one parameter per value, and
+// aClose after; aColumn may be an expression that aClose ends.
 template <typename value_t>
 void _T_in(const char* aColumn, const std::vector<value_t>& aValues,
-           query_where* aWhere) {
+           query_where* aWhere, const char* aClose = "") {
   if (aValues.empty()) return;
   aWhere->sql_ += std::string(" AND ") + aColumn + " IN (";
   for (size_t i = 0; i < aValues.size(); ++i) {
@@ -21,7 +22,7 @@ void _T_in(const char* aColumn, const std::vector<value_t>& aValues,
       aWhere->params_.emplace_back(static_cast<int64_t>(aValues[i]));
     }
   }
-  aWhere->sql_ += ")";
+  aWhere->sql_ += std::string(")") + aClose;
 }
 
 // Appends aSql, which takes one parameter, with aValue when it is set.
@@ -61,6 +62,9 @@ query_where QueryWhere__Make(const query_filter& aFilter) {
   _T_bound(" AND gvw <= ?", aFilter.max_gvw_, &where);
   _T_bound(" AND speed >= ?", aFilter.min_speed_, &where);
   if (aFilter.violations_) where.sql_ += " AND violations <> '[]'";
+  // violations is a JSON array of texts, made by the catalog itself.
+  _T_in("EXISTS (SELECT 1 FROM json_each(violations) WHERE value",
+        aFilter.violation_kinds_, &where, ")");
   return where;
 }
 

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "archive/catalog/catalog_zone.h"
 #include "archive/catalog/query_where.h"
 #include "archive/catalog/row_writer.h"
+#include "archive/zone/zone.h"
+#include "core/errors.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -19,6 +22,8 @@ struct group_sql {
 };
 
 const group_sql& _T_group(stats_group aGroup) {
+  // In UTC the keys are plain arithmetic; in another zone, the catalog's
+  // zone functions (catalog_zone.h) cut its local hours and days.
   static const group_sql kHour = {{"hour", 20, false},
                                   "seconds / 3600 * 3600",
                                   "strftime('%Y-%m-%dT%H:00:00Z', %s, "
@@ -26,13 +31,17 @@ const group_sql& _T_group(stats_group aGroup) {
   static const group_sql kDay = {{"day", 10, false},
                                  "seconds / 86400 * 86400",
                                  "strftime('%Y-%m-%d', %s, 'unixepoch')"};
+  static const group_sql kLocalHour = {
+      {"hour", 25, false}, "zone_hour(seconds)", "zone_time(%s)"};
+  static const group_sql kLocalDay = {
+      {"day", 10, false}, "zone_date(seconds)", "%s"};
   static const group_sql kLane = {{"lane", 10, false}, "lane", "%s"};
   static const group_sql kClass = {{"class", 0, true}, "vehicle_class", "%s"};
   switch (aGroup) {
     case stats_group::kHour:
-      return kHour;
+      return Zone__Utc() ? kHour : kLocalHour;
     case stats_group::kDay:
-      return kDay;
+      return Zone__Utc() ? kDay : kLocalDay;
     case stats_group::kLane:
       return kLane;
     case stats_group::kClass:
@@ -113,6 +122,7 @@ std::string _T_sql(const std::vector<stats_group>& aGroups,
 
 uint64_t StatsQuery__Run(const catalog_db& aDb, const stats_options& aOptions,
                          query_out& aOut) {
+  if (!Zone__Utc() && !CatalogZone__Register(aDb)) throw internal_error();
   const query_where where = QueryWhere__Make(aOptions.filter_);
   catalog_statement groups(aDb, _T_sql(aOptions.groups_, where).c_str());
   where.bind(groups);

@@ -1,7 +1,10 @@
 #include "archive/options/command_args.h"
 
 #include <cstddef>
-#include <limits>
+
+#include "archive/options/decimal.h"
+#include "archive/options/window_bound.h"
+#include "archive/zone/zone.h"
 
 namespace Ostrel::Support {
 
@@ -17,23 +20,9 @@ namespace Ostrel::Support::Orvim::Archive {
 
 namespace {
 
-constexpr uint64_t kMaxSeconds = std::numeric_limits<int64_t>::max();
-
-// Reads aText as a whole decimal number in [aMin, aMax] into *aValue.
-bool _T_number(const std::string& aText, uint64_t aMin, uint64_t aMax,
-               uint64_t* aValue) {
-  if (aText.empty()) return false;
-  uint64_t value = 0;
-  for (const char c : aText) {
-    if (c < '0' || c > '9') return false;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (value > (aMax - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  if (value < aMin) return false;
-  *aValue = value;
-  return true;
-}
+// The zone of the times written without an offset: the process's, which
+// is UTC unless a command was told another (archive/zone).
+const process_zone kZone;
 
 }  // namespace
 
@@ -84,7 +73,7 @@ bool command_args::numbers(const std::string& aName, uint64_t aMin,
   std::vector<uint64_t> read;
   for (const std::string& text : values(aName)) {
     uint64_t value = 0;
-    if (!_T_number(text, aMin, aMax, &value)) {
+    if (!Decimal__Read(text, aMin, aMax, &value)) {
       *aProblem = "bad value of " + aName;
       return false;
     }
@@ -103,18 +92,26 @@ bool command_args::number(const std::string& aName, uint64_t aMin,
   return true;
 }
 
+bool command_args::has_window() const {
+  return !positional_.empty() || params_.count("last") != 0;
+}
+
 bool command_args::window(int64_t aNow, int64_t* aFrom, int64_t* aTo,
                           std::string* aProblem) const {
-  std::optional<uint64_t> last;
-  if (!number("last", 1, kMaxSeconds, &last, aProblem)) return false;
-  if (last) {
+  const std::vector<std::string> lasts = values("last");
+  if (!lasts.empty()) {
+    uint64_t last = 0;
+    if (!WindowBound__Duration(lasts.front(), &last)) {
+      *aProblem = WindowBound__BadDuration();
+      return false;
+    }
     if (!positional_.empty()) {
       *aProblem = "last= together with bounds";
       return false;
     }
     *aTo = aNow;
-    *aFrom = static_cast<uint64_t>(aNow) > *last
-                 ? aNow - static_cast<int64_t>(*last)
+    *aFrom = static_cast<uint64_t>(aNow) > last
+                 ? aNow - static_cast<int64_t>(last)
                  : 0;
     return true;
   }
@@ -122,19 +119,24 @@ bool command_args::window(int64_t aNow, int64_t* aFrom, int64_t* aTo,
     *aProblem = "neither two bounds nor last=";
     return false;
   }
-  uint64_t from = 0;
-  uint64_t to = 0;
-  if (!_T_number(positional_[0], 0, kMaxSeconds, &from) ||
-      !_T_number(positional_[1], 0, kMaxSeconds, &to)) {
-    *aProblem = "bad bound";
+  int64_t from = 0;
+  int64_t to = 0;
+  const std::string* bad = nullptr;
+  if (!WindowBound__Parse(positional_[0], bound_side::kFrom, kZone, &from)) {
+    bad = &positional_[0];
+  } else if (!WindowBound__Parse(positional_[1], bound_side::kTo, kZone, &to)) {
+    bad = &positional_[1];
+  }
+  if (bad != nullptr) {
+    *aProblem = WindowBound__BadBound(*bad);
     return false;
   }
   if (from > to) {
     *aProblem = "min-ts after max-ts";
     return false;
   }
-  *aFrom = static_cast<int64_t>(from);
-  *aTo = static_cast<int64_t>(to);
+  *aFrom = from;
+  *aTo = to;
   return true;
 }
 

@@ -1,7 +1,9 @@
 // The arguments of a command that asks about a window of time: either
-// "<min-ts> <max-ts>" or "last=SECONDS", then name=value options decoded as
+// "<min-ts> <max-ts>" or "last=DURATION", then name=value options decoded as
 // the command-line framework decodes them (blanks around '=' dropped).
-// Numbers are whole decimal numbers without sign or blanks.
+// Numbers are whole decimal numbers without sign or blanks; bounds and
+// durations are read as window_bound.h says, a time without an offset in
+// UTC.
 #ifndef ORVIM_ARCHIVE_OPTIONS_COMMAND_ARGS_H_
 #define ORVIM_ARCHIVE_OPTIONS_COMMAND_ARGS_H_
 
@@ -42,9 +44,14 @@ class command_args {
   bool number(const std::string& aName, uint64_t aMin, uint64_t aMax,
               std::optional<uint64_t>* aValue, std::string* aProblem) const;
 
-  // Sets [*aFrom, *aTo] (both included) from the two leading arguments, or
-  // from last=SECONDS as [aNow - SECONDS, aNow], starting no earlier than 0.
-  // last= must be in aKnown. False with *aProblem naming the problem.
+  // True when a window is given: leading arguments, or last=.
+  bool has_window() const;
+
+  // Sets [*aFrom, *aTo] (both included) from the two leading arguments, the
+  // first read as a window's start and the second as its end, or from
+  // last=DURATION as [aNow - DURATION, aNow], starting no earlier than 0.
+  // last= must be in aKnown. False with *aProblem naming the problem and
+  // the forms accepted.
   bool window(int64_t aNow, int64_t* aFrom, int64_t* aTo,
               std::string* aProblem) const;
 

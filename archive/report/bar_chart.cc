@@ -14,14 +14,17 @@ using kainjow::mustache::data;
 using kainjow::mustache::list;
 
 // The drawing's size, and the margins around its plot.
-constexpr double kWidth = 640;
+constexpr double kWidth = 480;
 constexpr double kHeight = 290;
 constexpr double kLeft = 76;
 constexpr double kRight = 12;
 constexpr double kTop = 34;
 constexpr double kBottom = 60;
 // At most this many labels along x.
-constexpr size_t kMaxLabels = 8;
+constexpr size_t kMaxLabels = 6;
+// The widest a character of the charts' text is drawn (16 px, bold), as a
+// share of the font's size: a label is kept inside the drawing by it.
+constexpr double kCharWidth = 16 * 0.62;
 
 std::string _T_number(double aValue) {
   char text[32];
@@ -41,6 +44,18 @@ int64_t _T_ceiling(int64_t aValue) {
       }
     }
   }
+}
+
+// The x at which a text of aText anchored at aAnchor ("start", "middle",
+// "end") is drawn at aX or as near to it as keeps it inside the drawing.
+double _T_inside(double aX, const std::string& aText,
+                 const std::string& aAnchor) {
+  const double width = kCharWidth * static_cast<double>(aText.size());
+  const double before = aAnchor == "start" ? 0
+                        : aAnchor == "end" ? width
+                                           : width / 2;
+  return std::clamp(aX, before + 2,
+                    std::max(before + 2, kWidth - 2 - width + before));
 }
 
 }  // namespace
@@ -86,7 +101,8 @@ std::string BarChart__Svg(const bar_chart& aChart) {
   const size_t every = (n + kMaxLabels - 1) / kMaxLabels;
   for (size_t i = 0; i < aChart.categories_.size(); i += every) {
     data label;
-    label.set("x", _T_number(kLeft + (i + 0.5) * slot));
+    label.set("x", _T_number(_T_inside(kLeft + (i + 0.5) * slot,
+                                       aChart.categories_[i], "middle")));
     label.set("text", aChart.categories_[i]);
     labels.push_back(label);
   }
@@ -98,10 +114,14 @@ std::string BarChart__Svg(const bar_chart& aChart) {
     ticks.push_back(tick);
   }
   list legend;
+  // The series side by side over the plot's width.
+  const double spacing =
+      std::min(180.0, plotWidth / static_cast<double>(std::max<size_t>(
+                                      aChart.series_.size(), 1)));
   for (size_t s = 0; s < aChart.series_.size() && aChart.series_.size() > 1;
        ++s) {
     data item;
-    item.set("x", _T_number(kLeft + s * 180.0));
+    item.set("x", _T_number(kLeft + s * spacing));
     item.set("series", std::to_string(s % 6));
     item.set("name", aChart.series_[s].name_);
     legend.push_back(item);
@@ -127,11 +147,15 @@ std::string BarChart__Svg(const bar_chart& aChart) {
     data mark;
     const double x = kLeft + *aChart.mark_ * slot;
     mark.set("x", _T_number(x));
-    // The label beside the line, on the side with room for it.
+    // The label above the plot, where no bar reaches, beside the line on
+    // the side with room for it.
     const bool left = x > kWidth / 2;
-    mark.set("text_x", _T_number(left ? x - 4 : x + 4));
-    mark.set("anchor", left ? "end" : "start");
+    const std::string anchor = left ? "end" : "start";
+    mark.set("text_x", _T_number(_T_inside(left ? x - 4 : x + 4,
+                                           aChart.mark_label_, anchor)));
+    mark.set("anchor", anchor);
     mark.set("top", _T_number(kTop));
+    mark.set("text_y", _T_number(kTop - 8));
     mark.set("label", aChart.mark_label_);
     view.set("mark", mark);
   }

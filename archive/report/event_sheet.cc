@@ -1,11 +1,15 @@
 #include "archive/report/event_sheet.h"
 
+#include <cctype>
+
 #include "archive/event_record_file.h"
 #include "archive/report/event_table.h"
 #include "archive/report/record_fields.h"
 #include "archive/report/report_render.h"
 #include "archive/report/report_thumbs.h"
+#include "archive/report/report_time.h"
 #include "archive/report/report_url.h"
+#include "archive/report/sheet_fields.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -19,11 +23,42 @@ std::string _T_href(const std::string& aDir, const std::string& aName) {
   return "../../" + ReportUrl__Segment(aDir) + "/" + ReportUrl__Segment(aName);
 }
 
+// The link to the sheet of the event aDir, from another sheet.
+std::string _T_sheet_href(const std::string& aDir) {
+  return ReportUrl__Segment(aDir) + ".html";
+}
+
+// aText with each character that a stamp cannot hold as '.': an event
+// directory's '_'.
+std::string _T_stamp_part(std::string aText) {
+  for (char& c : aText) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') {
+      c = '.';
+    }
+  }
+  return aText.empty() ? "-" : aText;
+}
+
 }  // namespace
 
+std::string EventSheet__Stamp(const report_event& aEvent,
+                              const sheet_links& aLinks) {
+  return aEvent.completed_at_ + "+" + _T_stamp_part(aLinks.day_page_) + "+" +
+         _T_stamp_part(aLinks.before_) + "+" + _T_stamp_part(aLinks.after_);
+}
+
 uint64_t event_sheet::write(const report_event& aEvent,
-                            const event_files& aFiles) const {
+                            const event_files& aFiles,
+                            const sheet_links& aLinks) const {
   data view;
+  view.set("day_href", "../days/" + ReportUrl__Segment(aLinks.day_page_) + "#" +
+                           ReportUrl__Segment(aEvent.dir_));
+  if (!aLinks.before_.empty()) {
+    view.set("before_href", _T_sheet_href(aLinks.before_));
+  }
+  if (!aLinks.after_.empty()) {
+    view.set("after_href", _T_sheet_href(aLinks.after_));
+  }
   view.set("plate", aEvent.plate_);
   view.set("time", EventTable__Time(aEvent, true));
   view.set("lane", aEvent.lane_);
@@ -32,6 +67,13 @@ uint64_t event_sheet::write(const report_event& aEvent,
   view.set("violations", aEvent.violations_);
   view.set("violated", data(!aEvent.violations_.empty()));
   view.set("made_at", madeAt_);
+  if (station_.found_) {
+    data station;
+    station.set("name", station_.name_);
+    station.set("road", station_.road_);
+    station.set("uuid", station_.uuid_);
+    view.set("station", station);
+  }
   view.set("placeholder", kPlaceholderPath);
 
   uint64_t missing = 0;
@@ -55,6 +97,14 @@ uint64_t event_sheet::write(const report_event& aEvent,
   if (EventRecordFile__ReadText(rootFd_, aEvent.dir_, &text, &completedAt) ==
           record_file::read &&
       EventRecordFile__Parse(aEvent.dir_, text, &record)) {
+    list labelled;
+    for (const auto& [label, value] :
+         SheetFields__List(record, EventTable__Time(aEvent, true))) {
+      data field;
+      field.set("label", label);
+      field.set("value", value);
+      labelled.push_back(field);
+    }
     std::string fields;
     for (const auto& [name, value] : RecordFields__List(record)) {
       data field;
@@ -63,7 +113,9 @@ uint64_t event_sheet::write(const report_event& aEvent,
       fields += ReportRender__Text("record_row.mustache", field);
     }
     data shown;
+    shown.set("labelled", labelled);
     shown.set("fields", fields);
+    shown.set("href", _T_href(aEvent.dir_, "record.json"));
     view.set("record", shown);
     list pictures;
     for (const auto& image : record.images().images()) {
@@ -91,8 +143,8 @@ uint64_t event_sheet::write(const report_event& aEvent,
   }
   site_.page(report_folder::kEvents, aEvent.dir_ + ".html",
              "Event " + aEvent.dir_.substr(aEvent.dir_.find('_') + 1) + " at " +
-                 EventTable__Time(aEvent, true) + " UTC",
-             "sheet.mustache", view, aEvent.completed_at_);
+                 EventTable__Time(aEvent, true) + " " + kReportZone,
+             "sheet.mustache", view, EventSheet__Stamp(aEvent, aLinks));
   return missing;
 }
 

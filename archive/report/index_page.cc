@@ -252,6 +252,8 @@ void IndexPage__Write(const index_facts& aFacts, const report_site& aSite) {
     const int64_t from = (page - 1) * kPageRows;
     data view;
     view.set("pager", ReportPages__Pager(names, page, "Pages of this list"));
+    view.set("pager_below",
+             ReportPages__Pager(names, page, "Pages of this list, below"));
     view.set("spans", _T_spans(covered, std::min(from, spanRows),
                                std::min(from + kPageRows, spanRows)));
     view.set("covered", data(spanRows > 0));

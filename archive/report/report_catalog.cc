@@ -149,6 +149,23 @@ void ReportCatalog__Events(const catalog_db& aDb, int64_t aFrom, int64_t aTo,
   _T_each(*rows, aEach);
 }
 
+std::string ReportCatalog__EdgeDir(const catalog_db& aDb, int64_t aFrom,
+                                   int64_t aTo, bool aLast) {
+  catalog_statement rows(
+      aDb, aLast ? "SELECT dir FROM events WHERE seconds BETWEEN ?1 AND ?2 "
+                   "ORDER BY seconds DESC, nanos DESC, dir DESC"
+                 : "SELECT dir FROM events WHERE seconds BETWEEN ?1 AND ?2 "
+                   "ORDER BY seconds, nanos, dir");
+  rows.bind(1, aFrom);
+  rows.bind(2, aTo);
+  // The rows that ReportCatalog__Events leaves out are passed over here
+  // too, without a word: it logs them.
+  while (rows.step()) {
+    if (EventDirs__IsName(rows.text(0))) return rows.text(0);
+  }
+  return "";
+}
+
 void ReportCatalog__Violations(
     const catalog_db& aDb, int64_t aFrom, int64_t aTo,
     std::optional<uint64_t> aMaxGvw,

@@ -78,6 +78,11 @@ struct report_event {
 void ReportCatalog__Events(const catalog_db& aDb, int64_t aFrom, int64_t aTo,
                            const std::function<void(report_event&&)>& aEach);
 
+// The dir of the first event (the last when aLast) that
+// ReportCatalog__Events gives for [aFrom, aTo]; empty when it gives none.
+std::string ReportCatalog__EdgeDir(const catalog_db& aDb, int64_t aFrom,
+                                   int64_t aTo, bool aLast);
+
 // Calls aEach for every event of aDb in [aFrom, aTo] that has a violation
 // or, when aMaxGvw is given, weighs more than it, newest first. The rows
 // are checked as ReportCatalog__Events checks them.

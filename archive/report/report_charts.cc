@@ -17,7 +17,7 @@ namespace {
 // the key's data attribute aKeyName, shown by aShow, then "lane" and
 // "count".
 chart_block _T_by_lane(const char* aChart, const char* aTitle,
-                       const char* aXTitle, const char* aKeyName,
+                       const std::string& aXTitle, const char* aKeyName,
                        const char* aKeyColumn,
                        const std::vector<int64_t>& aKeys,
                        const std::vector<std::string>& aLabels,
@@ -120,8 +120,9 @@ chart_block ReportCharts__HourLane(int64_t aDay,
     hours.push_back(aDay + hour * 3600);
     labels.push_back(ReportTime__Utc(aDay + hour * 3600, "%H"));
   }
-  return _T_by_lane("hour-lane", "Vehicles per hour and lane", "Hour (UTC)",
-                    "hour", "Hour", hours, labels, _T_hour, aCounts);
+  return _T_by_lane("hour-lane", "Vehicles per hour and lane",
+                    std::string("Hour (") + kReportZone + ")", "hour", "Hour",
+                    hours, labels, _T_hour, aCounts);
 }
 
 chart_block ReportCharts__DayLane(const std::vector<int64_t>& aDays,
@@ -129,8 +130,9 @@ chart_block ReportCharts__DayLane(const std::vector<int64_t>& aDays,
   std::vector<std::string> labels;
   for (const int64_t day : aDays)
     labels.push_back(ReportTime__Utc(day, "%m-%d"));
-  return _T_by_lane("day-lane", "Vehicles per day and lane", "Day (UTC)", "day",
-                    "Day", aDays, labels, _T_day, aCounts);
+  return _T_by_lane("day-lane", "Vehicles per day and lane",
+                    std::string("Day (") + kReportZone + ")", "day", "Day",
+                    aDays, labels, _T_day, aCounts);
 }
 
 chart_block ReportCharts__Classes(const std::vector<figure_count>& aCounts) {

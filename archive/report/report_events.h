@@ -1,10 +1,12 @@
 // What stands for each event in the report besides its row: its thumbnail
 // and its evidence sheet, made when the event has no sheet, or a sheet
 // made from another catalog row of it (one of another completion time: a
-// refresh or a repair wrote it anew), or when the report remembers no
-// earlier run. Each sheet is stamped with the completion time of the row
-// it was made from, so that the decision holds in a catalog made again
-// (whose ids differ) and after a run that was stopped half-way.
+// refresh or a repair wrote it anew), or one whose links changed (another
+// page of its day, another event before or after it), or when the report
+// remembers no earlier run. Each sheet is stamped with the completion
+// time of the row it was made from and its links, so that the decision
+// holds in a catalog made again (whose ids differ) and after a run that
+// was stopped half-way.
 #ifndef ORVIM_ARCHIVE_REPORT_REPORT_EVENTS_H_
 #define ORVIM_ARCHIVE_REPORT_REPORT_EVENTS_H_
 
@@ -22,19 +24,21 @@ namespace Ostrel::Support::Orvim::Archive {
 class report_events {
  public:
   // The events of the root open as aRootFd, into aSite; aMadeAt is when
-  // their files are looked up; aRemembered when an earlier run is
+  // their files are looked up, aStation the station their sheets name;
+  // aRemembered when an earlier run is
   // remembered, whose sheets may then be kept.
   report_events(int aRootFd, const report_site& aSite, std::string aMadeAt,
-                bool aRemembered)
+                report_station aStation, bool aRemembered)
       : site_(aSite),
         thumbs_(aRootFd, aSite),
-        sheets_(aRootFd, aSite, std::move(aMadeAt)),
+        sheets_(aRootFd, aSite, std::move(aMadeAt), std::move(aStation)),
         remembered_(aRemembered) {}
 
-  // Makes the thumbnail and the sheet of aEvent when they are due, and
-  // returns the path of its picture from the report's top. Throws
-  // file_error (logged) when a file cannot be written. Thread-safe.
-  std::string make(const report_event& aEvent);
+  // Makes the thumbnail and the sheet of aEvent, leading to aLinks, when
+  // they are due, and returns the path of its picture from the report's
+  // top. Throws file_error (logged) when a file cannot be written.
+  // Thread-safe.
+  std::string make(const report_event& aEvent, const sheet_links& aLinks);
 
   // The path of aEvent's picture from the report's top: its thumbnail, or
   // the placeholder when it has none. Makes nothing.

@@ -17,11 +17,17 @@ struct report_options {
   int64_t to_ = INT64_MAX;
   // An event heavier than this (kg) is listed among the violations.
   std::optional<uint64_t> max_gvw_;
+  // Draw the progress line when standard error is a terminal.
+  bool progress_ = true;
+  // Whether max_gvw_ was given, a weight or "none": when not, the report
+  // takes the one it keeps (report_settings).
+  bool max_gvw_given_ = false;
 };
 
 // Reads the arguments that follow "report": nothing (the whole archive),
-// "<min-ts> <max-ts>" or "last=SECONDS" counted back from aNow, then
-// max-gvw=N. Returns true and fills *aOptions when every argument is
+// "<min-ts> <max-ts>" or "last=DURATION" counted back from aNow, read as
+// command_args reads a window, then max-gvw=N or max-gvw=none, and
+// progress=0|1. Returns true and fills *aOptions when every argument is
 // valid; otherwise false with *aProblem naming the first problem met.
 bool ReportOptions__Parse(const std::vector<std::string>& aArgs, int64_t aNow,
                           report_options* aOptions, std::string* aProblem);

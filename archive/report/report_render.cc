@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "archive/report/report_files.h"
+#include "archive/report/report_time.h"
 #include "core/errors.h"
 #include "log/log.h"
 
@@ -25,7 +26,13 @@ std::string ReportRender__Text(const std::string& aName,
       throw internal_error();
     }
   }
-  return view->render(aView);
+  // Every template names the zone of the times by {{zone}}.
+  if (!aView.is_object() || aView.get("zone") != nullptr) {
+    return view->render(aView);
+  }
+  kainjow::mustache::data zoned = aView;
+  zoned.set("zone", kReportZone);
+  return view->render(zoned);
 }
 
 }  // namespace Ostrel::Support::Orvim::Archive

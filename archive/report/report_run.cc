@@ -4,16 +4,19 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "archive/catalog/catalog_db.h"
 #include "archive/event_dirs.h"
+#include "archive/progress/progress.h"
 #include "archive/report/day_page.h"
 #include "archive/report/event_sheet.h"
 #include "archive/report/index_page.h"
 #include "archive/report/report_failures.h"
 #include "archive/report/report_files.h"
 #include "archive/report/report_memory.h"
+#include "archive/report/report_settings.h"
 #include "archive/report/report_time.h"
 #include "archive/report/violations_page.h"
 #include "archive/root_lock.h"
@@ -71,6 +74,21 @@ void _T_forget_pages(const report_site& aSite,
   }
 }
 
+// aOptions with the weight that the report keeps when none is given, or
+// the one given, then kept.
+report_options _T_settle(const report_site& aSite,
+                         const report_options& aOptions) {
+  report_options options = aOptions;
+  if (!aOptions.max_gvw_given_) {
+    options.max_gvw_ = ReportSettings__Read(aSite.fd()).max_gvw_;
+    return options;
+  }
+  const std::string text = ReportSettings__Text({aOptions.max_gvw_});
+  aSite.file(report_folder::kTop, kReportSettingsName, text.data(),
+             text.size());
+  return options;
+}
+
 // The memory is written again after a day once the events written since
 // its last writing are at least 1/kCheckpointShare of the days it holds:
 // after every day in an archive of few days, and at a cost of a few bytes
@@ -81,6 +99,46 @@ constexpr size_t kCheckpointShare = 10;
 void _T_remember(const report_site& aSite, const report_memory& aMemory) {
   const std::string text = ReportMemory__Text(aMemory);
   aSite.file(report_folder::kTop, kReportMemoryName, text.data(), text.size());
+}
+
+// What a run makes of a day: its failures, the names of its pages, its
+// fingerprint, and whether its pages are written again.
+struct day_plan {
+  day_neighbours neighbours_;
+  std::vector<report_failure> failures_;
+  std::vector<std::string> names_;
+  std::string fingerprint_;
+  bool due_ = false;
+};
+
+// The plans of aDays, with aFailures, for a run with aOptions after the run
+// that left aBefore in aSite: a day is due when it changed since or has no
+// page, or when the days or events it leads to changed, and with it the
+// sheets of its events whose links change.
+std::vector<day_plan> _T_plan(const catalog_db& aDb,
+                              const report_options& aOptions,
+                              const std::vector<report_day>& aDays,
+                              const std::vector<report_failure>& aFailures,
+                              const report_memory& aBefore,
+                              const report_site& aSite) {
+  const std::string options = _T_options(aOptions);
+  std::vector<day_plan> plans;
+  for (size_t i = 0; i < aDays.size(); ++i) {
+    const report_day& day = aDays[i];
+    day_plan plan;
+    plan.neighbours_ = DayPage__Neighbours(aDb, aOptions, aDays, i);
+    plan.failures_ = ReportFailures__OfDay(aFailures, day.day_);
+    plan.fingerprint_ = options + "/" + day.fingerprint_ + "/" +
+                        ReportFailures__Fingerprint(plan.failures_) + "/" +
+                        DayPage__NeighboursText(plan.neighbours_);
+    plan.names_ = DayPage__Names(day.day_, day.events_);
+    const auto known = aBefore.days_.find(day.day_);
+    plan.due_ = known == aBefore.days_.end() ||
+                known->second != plan.fingerprint_ ||
+                !aSite.has(report_folder::kDays, plan.names_[0]);
+    plans.push_back(std::move(plan));
+  }
+  return plans;
 }
 
 // Writes the pages of the days of aDays that changed since the run that
@@ -113,28 +171,28 @@ report_memory _T_write_days(const catalog_db& aDb,
   for (const auto& [day, fingerprint] : aBefore.days_) rewritten.insert(day);
   std::set<std::string> pages;
   std::set<std::string> listed;
-  const std::string options = _T_options(aOptions);
-  for (const report_day& day : aDays) {
-    const std::vector<report_failure> failures =
-        ReportFailures__OfDay(aFailures, day.day_);
-    const std::string fingerprint = options + "/" + day.fingerprint_ + "/" +
-                                    ReportFailures__Fingerprint(failures);
-    const std::vector<std::string> names =
-        DayPage__Names(day.day_, day.events_);
-    pages.insert(names.begin(), names.end());
-    after.days_[day.day_] = fingerprint;
-    const auto known = aBefore.days_.find(day.day_);
-    if (known != aBefore.days_.end() && known->second == fingerprint &&
-        aSite.has(report_folder::kDays, names[0])) {
+  const std::vector<day_plan> plans =
+      _T_plan(aDb, aOptions, aDays, aFailures, aBefore, aSite);
+  uint64_t due = 0;
+  for (size_t i = 0; i < aDays.size(); ++i) {
+    if (plans[i].due_) due += static_cast<uint64_t>(aDays[i].events_);
+  }
+  Progress__Start(due, "events in pages");
+  for (size_t i = 0; i < aDays.size(); ++i) {
+    const report_day& day = aDays[i];
+    const day_plan& plan = plans[i];
+    pages.insert(plan.names_.begin(), plan.names_.end());
+    after.days_[day.day_] = plan.fingerprint_;
+    if (!plan.due_) {
       rewritten.erase(day.day_);
       continue;
     }
     rewritten.insert(day.day_);
-    DayPage__Write(aDb, aOptions, day.day_, day.events_, failures, aEvents,
-                   aSite, &listed);
+    DayPage__Write(aDb, aOptions, day.day_, day.events_, plan.neighbours_,
+                   plan.failures_, aEvents, aSite, &listed);
     ++aCounts->written_;
     aCounts->events_ += day.events_;
-    progress.days_[day.day_] = fingerprint;
+    progress.days_[day.day_] = plan.fingerprint_;
     since += static_cast<size_t>(day.events_);
     if (since * kCheckpointShare >= progress.days_.size()) {
       _T_remember(aSite, progress);
@@ -162,8 +220,10 @@ report_result ReportRun__Make(const std::string& aRootPath, int aRootFd,
     return report_result::failed;
   const report_station station = ReportCatalog__Station(db);
   report_site site;
+  const std::string madeAt =
+      ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S ") + kReportZone;
   if (!site.open(aRootPath, station.found_ ? station.name_ : "Archive",
-                 ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"))) {
+                 madeAt)) {
     return report_result::failed;
   }
   root_lock lock;
@@ -182,20 +242,19 @@ report_result ReportRun__Make(const std::string& aRootPath, int aRootFd,
               text.size());
   }
 
+  const report_options options = _T_settle(site, aOptions);
   const std::vector<report_day> days =
-      ReportCatalog__Days(db, aOptions.from_, aOptions.to_);
+      ReportCatalog__Days(db, options.from_, options.to_);
   const report_memory before = ReportMemory__Read(site.fd());
-  report_events events(aRootFd, site,
-                       ReportTime__Utc(aNow, "%Y-%m-%d %H:%M:%S UTC"),
-                       before.found_);
+  report_events events(aRootFd, site, madeAt, station, before.found_);
   const std::vector<report_failure> failures =
-      ReportFailures__List(state, aOptions.from_, aOptions.to_);
-  const report_memory after = _T_write_days(db, aOptions, days, failures,
-                                            before, events, site, aCounts);
+      ReportFailures__List(state, options.from_, options.to_);
+  const report_memory after =
+      _T_write_days(db, options, days, failures, before, events, site, aCounts);
   aCounts->days_ = static_cast<int64_t>(days.size());
-  aCounts->violations_ = ViolationsPage__Write(db, aOptions, events, site);
+  aCounts->violations_ = ViolationsPage__Write(db, options, events, site);
   IndexPage__Write(
-      {db, aOptions, days, state, failures, aNow, aCounts->violations_}, site);
+      {db, options, days, state, failures, aNow, aCounts->violations_}, site);
   _T_remember(site, after);
   aCounts->sheets_ = events.sheets();
   aCounts->missing_ = events.missing();

@@ -6,6 +6,8 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
+const char kReportZone[] = "UTC";
+
 std::string ReportTime__Utc(int64_t aSeconds, const char* aFormat) {
   const time_t time = static_cast<time_t>(aSeconds);
   struct tm parts;

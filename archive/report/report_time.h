@@ -8,6 +8,10 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
+// The name of the zone the report's times are in: the one place that
+// names it.
+extern const char kReportZone[];
+
 // The seconds in a day.
 constexpr int64_t kDaySeconds = 86400;
 

@@ -37,6 +37,8 @@ int64_t ViolationsPage__Write(const catalog_db& aDb,
     }
     view.set("paged", data(pages > 1));
     view.set("pager", ReportPages__Pager(names, page, "Pages of violations"));
+    view.set("pager_below",
+             ReportPages__Pager(names, page, "Pages of violations, below"));
     view.set("first", std::to_string((page - 1) * kPageRows + 1));
     view.set("last", std::to_string(count));
     view.set("head", head);

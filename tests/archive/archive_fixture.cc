@@ -65,6 +65,13 @@ std::map<uint64_t, int> ArchiveTest::ImageCalls() const {
   return calls;
 }
 
+std::string ArchiveTest::Ask(const std::vector<std::string>& aArgs) {
+  const process_result result = Run(aArgs);
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(result.err, "");
+  return result.out;
+}
+
 tree_t ReadTree(const std::string& aRoot,
                 std::vector<std::string>* aTemporary) {
   tree_t tree;
@@ -171,6 +178,17 @@ orvim::sim::Scenario SmallScenario() {
   AddEventWithImages(scenario, 6, 103, 2, "L2");
   AddEventWithImages(scenario, 7, 104, 1);
   return scenario;
+}
+
+std::vector<std::string> CsvEventIds(const std::string& aCsv) {
+  std::vector<std::string> ids;
+  const std::vector<std::string> lines = SplitLines(aCsv);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const size_t first = lines[i].find(',');
+    ids.push_back(
+        lines[i].substr(first + 1, lines[i].find(',', first + 1) - first - 1));
+  }
+  return ids;
 }
 
 void ExpectSync(const process_result& aResult, int aStatus,

@@ -44,6 +44,10 @@ class ArchiveTest : public E2eTest {
 
   // How many image calls the station received for each event id.
   std::map<uint64_t, int> ImageCalls() const;
+
+  // Runs the program with aArgs, which must end with 0 and write nothing
+  // to standard error; its standard output.
+  std::string Ask(const std::vector<std::string>& aArgs);
 };
 
 // The files of the event directories under aRoot; the names that begin
@@ -73,6 +77,10 @@ std::string Spans(const orvim::archive::ArchiveState& aState);
 // Seconds 100 to 103: one event in 100, three in 101 (more than a page of
 // 2), none in 102, two in 103; one more event in 104, outside the window.
 orvim::sim::Scenario SmallScenario();
+
+// The event ids, the second field, of the rows of the CSV answer aCsv of
+// "events" whose fields hold no comma and no quote, after its header.
+std::vector<std::string> CsvEventIds(const std::string& aCsv);
 
 // Checks that a sync ended with aStatus, wrote nothing to standard error
 // and printed aLines (each ended by a line feed, in any order when aSorted)

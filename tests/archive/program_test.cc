@@ -12,26 +12,31 @@ namespace {
 
 const char kUsage[] =
     "orvim-archive sync [overlap=SECONDS] [page=N] [parallel=N] "
-    "[deadline=SECONDS] [refresh=1] [rebind=1] [retention=DAYS] [report=1]\n"
+    "[deadline=SECONDS] [refresh=1] [rebind=1] [retention=DAYS] [report=1] "
+    "[progress=0]\n"
     "orvim-archive sync <min-ts> <max-ts> [lane=NAME]... [plate=TEXT "
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] "
-    "[rebind=1] [retention=DAYS] [report=1]\n"
+    "[rebind=1] [retention=DAYS] [report=1] [progress=0]\n"
     "orvim-archive sync last=SECONDS [lane=NAME]... [plate=TEXT "
     "[distance=N]] [page=N] [parallel=N] [deadline=SECONDS] [refresh=1] "
-    "[rebind=1] [retention=DAYS] [report=1]\n"
-    "orvim-archive verify\n"
-    "orvim-archive repair\n"
-    "orvim-archive events (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
+    "[rebind=1] [retention=DAYS] [report=1] [progress=0]\n"
+    "orvim-archive verify [progress=0]\n"
+    "orvim-archive repair [progress=0]\n"
+    "orvim-archive events [<min-ts> <max-ts> | last=SECONDS] [lane=NAME]... "
     "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
-    "[violations=1] [order=time|gvw] [limit=N] [format=csv|jsonl|table]\n"
-    "orvim-archive stats (<min-ts> <max-ts> | last=SECONDS) [lane=NAME]... "
+    "[violations=1] [violation=NAME]... [tz=NAME] [order=time|gvw] [limit=N] "
+    "[format=csv|jsonl|table]\n"
+    "orvim-archive stats [<min-ts> <max-ts> | last=SECONDS] [lane=NAME]... "
     "[plate=TEXT] [class=N]... [min-gvw=N] [max-gvw=N] [min-speed=N] "
-    "[violations=1] by=hour|day|lane|class[,...] [format=csv|jsonl|table]\n"
-    "orvim-archive catalog\n"
+    "[violations=1] [violation=NAME]... [tz=NAME] by=hour|day|lane|class[,...] "
+    "[format=csv|jsonl|table]\n"
+    "orvim-archive catalog [progress=0]\n"
     "orvim-archive status [format=text|json|prometheus] [max-age=SECONDS]\n"
-    "orvim-archive prune older-than=DAYS\n"
-    "orvim-archive report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N]\n"
-    "orvim-archive acknowledge <dir> reason=TEXT\n";
+    "orvim-archive prune older-than=DAYS [progress=0]\n"
+    "orvim-archive report [<min-ts> <max-ts> | last=SECONDS] [max-gvw=N|none] "
+    "[progress=0]\n"
+    "orvim-archive acknowledge <dir> reason=TEXT\n"
+    "orvim-archive help [<command>]\n";
 
 TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
   orvim::sim::Scenario scenario;
@@ -49,7 +54,10 @@ TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
   } cases[] = {
       {{}, {}, "no command given", "fail: not_found_error"},
       {{"bogus"}, {}, "unknown command bogus", "fail: not_found_error"},
-      {{"Sync", "1", "2"}, {}, "unknown command Sync", "fail: not_found_error"},
+      {{"Sync", "1", "2"},
+       {},
+       "unknown command Sync: did you mean sync?",
+       "fail: not_found_error"},
       {{"sync"}, {}, kNoCoverage, ""},
       {{"sync", "parallel=2"}, {}, kNoCoverage, ""},
       {{"sync", "2", "1"}, {}, "min-ts after max-ts", ""},
@@ -58,11 +66,17 @@ TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
       {{"sync", "1", "2", "deadline=x"}, {}, "bad value of deadline", ""},
       {{"sync", "1", "2", "refresh=2"}, {}, "bad value of refresh", ""},
       {{"sync", "rebind=yes"}, {}, "bad value of rebind", ""},
-      {{"sync", "1", "2", "paralel=2"}, {}, "unknown option paralel", ""},
+      {{"sync", "1", "2", "paralel=2"},
+       {},
+       "unknown option paralel: did you mean parallel=?",
+       "fail: parse <sync> (unknown option paralel)"},
       {{"sync", "1", "2", "page=5", "page=6"}, {}, "repeated option page", ""},
       {{"sync", "1", "2", "distance=1"}, {}, "distance= without plate=", ""},
       {{"sync", "1", "2", "last=10"}, {}, "last= together with bounds", ""},
-      {{"sync", "last=0"}, {}, "bad value of last", ""},
+      {{"sync", "last=0"},
+       {},
+       "bad value of last: give seconds (90) or a duration (15m, 1h, 7d)",
+       ""},
       {{"sync", "1", "2", "overlap=60"}, {}, "overlap= with a window", ""},
       {{"sync", "lane=L1"}, {}, "lane= or plate= without a window", ""},
       {{"sync", "retention=36501"}, {}, "bad value of retention", ""},
@@ -74,6 +88,23 @@ TEST_F(ArchiveTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
        {},
        "repair takes no argument",
        "fail: parse <repair> (an argument given)"},
+      {{"verify", "progress=2"},
+       {},
+       "bad value of progress",
+       "fail: parse <verify> (bad value of progress)"},
+      {{"catalog", "page=2"},
+       {},
+       "unknown option page",
+       "fail: parse <catalog> (unknown option page)"},
+      {{"repair", "extra", "progress=0"},
+       {},
+       "repair takes no argument",
+       "fail: parse <repair> (an argument given)"},
+      {{"sync", "1", "2", "progress=yes"}, {}, "bad value of progress", ""},
+      {{"prune", "older-than=1", "progress=1", "progress=1"},
+       {},
+       "repeated option progress",
+       "fail: parse <prune> (repeated option progress)"},
       {{"repair"},
        {{"RPC_TARGET", ""}},
        "RPC_TARGET is empty",

@@ -42,12 +42,28 @@ TEST(EventDirsSeconds, ReadsTheSecondsOfEventNamesOnly) {
   }
 }
 
-TEST(PruneOptions, OlderThanDaysAloneWithinACentury) {
+TEST(EventDirsCountNames, CountsTheEventNamesAlone) {
+  const struct {
+    std::vector<std::string> names;
+    uint64_t count;
+  } cases[] = {
+      {{}, 0},
+      {{".pruned", "catalog.sqlite", "state.json", "report"}, 0},
+      {{"100_1", ".pruned", "-5_1", "5x_1", "101_2"}, 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EventDirs__CountNames(c.names), c.count)
+        << ::testing::PrintToString(c.names);
+  }
+}
+
+TEST(PruneOptions, OlderThanDaysWithinACenturyAndProgress) {
   const int64_t kNow = 1765872000;
   const struct {
     std::vector<std::string> args;
-    int64_t through;      // when accepted
-    const char* problem;  // when refused
+    int64_t through;       // when accepted
+    const char* problem;   // when refused
+    bool progress = true;  // when accepted
   } cases[] = {
       {{"older-than=1"}, kNow - 86400, nullptr},
       {{"older-than=30"}, kNow - 30 * 86400, nullptr},
@@ -63,15 +79,23 @@ TEST(PruneOptions, OlderThanDaysAloneWithinACentury) {
       {{"7"}, 0, "an argument given"},
       {{"7", "older-than=1"}, 0, "an argument given"},
       {{"older-than=1", "now"}, 0, "unknown option now"},
+      {{"older-than=1", "progress=0"}, kNow - 86400, nullptr, false},
+      {{"progress=1", "older-than=1"}, kNow - 86400, nullptr, true},
+      {{"older-than=1", "progress=2"}, 0, "bad value of progress"},
+      {{"older-than=1", "progress=no"}, 0, "bad value of progress"},
+      {{"progress=0"}, 0, "older-than= missing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     int64_t through = 0;
+    bool progress = !c.progress;
     std::string problem;
-    const bool read = PruneOptions__Parse(c.args, kNow, &through, &problem);
+    const bool read =
+        PruneOptions__Parse(c.args, kNow, &through, &progress, &problem);
     EXPECT_EQ(read, c.problem == nullptr) << problem;
     if (c.problem == nullptr) {
       EXPECT_EQ(through, c.through);
+      EXPECT_EQ(progress, c.progress);
     } else {
       EXPECT_EQ(problem, c.problem);
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,21 @@ namespace {
 using args_t = std::vector<std::string>;
 
 const int64_t kNow = 1765000000;
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
+const char kBadX[] =
+    "bad bound x: give epoch seconds, a date (2026-12-17) or a date and time "
+    "(2026-12-17T08:00[:00][Z|+01:00])";
+const char kBadLast[] =
+    "bad value of last: give seconds (90) or a duration (15m, 1h, 7d)";
 
 bool operator==(const query_filter& a, const query_filter& b) {
   return a.from_ == b.from_ && a.to_ == b.to_ && a.lanes_ == b.lanes_ &&
          a.plate_ == b.plate_ && a.classes_ == b.classes_ &&
          a.min_gvw_ == b.min_gvw_ && a.max_gvw_ == b.max_gvw_ &&
-         a.min_speed_ == b.min_speed_ && a.violations_ == b.violations_;
+         a.min_speed_ == b.min_speed_ && a.violations_ == b.violations_ &&
+         a.violation_kinds_ == b.violation_kinds_;
 }
 
 bool operator==(const events_options& a, const events_options& b) {
@@ -51,10 +61,21 @@ TEST(QueryOptions, EventsAccepted) {
     args_t args;
     events_options options;
   };
+  query_filter laneA = Window(kMin, kMax);
+  laneA.lanes_ = {"A"};
   std::vector<accepted_case> cases = {
       {{"100", "200"}, Events(Window(100, 200))},
       {{"last=60"}, Events(Window(kNow - 60, kNow))},
       {{"last=9223372036854775807"}, Events(Window(0, kNow))},
+      {{"last=1h"}, Events(Window(kNow - 3600, kNow))},
+      {{"last=7d"}, Events(Window(kNow - 604800, kNow))},
+      // No window: every event that has a time.
+      {{}, Events(Window(kMin, kMax))},
+      {{"lane=A"}, Events(laneA)},
+      // 2026-12-17 and 2026-12-18, both whole; an hour of the first.
+      {{"2026-12-17", "2026-12-18"}, Events(Window(1797465600, 1797638399))},
+      {{"2026-12-17T08:00Z", "2026-12-17T08:59:59"},
+       Events(Window(1797494400, 1797497999))},
   };
   query_filter all = Window(1, 2);
   all.lanes_ = {"B", "A"};
@@ -64,6 +85,7 @@ TEST(QueryOptions, EventsAccepted) {
   all.max_gvw_ = 4294967295;
   all.min_speed_ = 80;
   all.violations_ = true;
+  all.violation_kinds_ = {"speeding", "x' OR 1=1 --"};
   events_options every = Events(all);
   every.order_ = event_order::kGvw;
   every.limit_ = 9223372036854775807;
@@ -71,7 +93,8 @@ TEST(QueryOptions, EventsAccepted) {
   cases.push_back({{"1", "2", "lane=B", "class=9", "plate=x' OR 1=1 --",
                     "lane=A", "class=2", "min-gvw=0", "max-gvw=4294967295",
                     "class=4294967295", "min-speed=80", "violations=1",
-                    "order=gvw", "limit=9223372036854775807", "format=jsonl"},
+                    "violation=speeding", "violation=x' OR 1=1 --", "order=gvw",
+                    "limit=9223372036854775807", "format=jsonl"},
                    every});
   events_options sameWeight = Events(Window(1, 2));
   sameWeight.filter_.min_gvw_ = 7;
@@ -134,12 +157,18 @@ TEST(QueryOptions, StatsAccepted) {
   }
   stats_options options;
   std::string problem;
+  ASSERT_TRUE(QueryOptions__ParseStats({"by=day"}, kNow, query_format::kCsv,
+                                       &options, &problem))
+      << problem;
+  EXPECT_TRUE(options.filter_ == Window(kMin, kMax));
   ASSERT_TRUE(QueryOptions__ParseStats(
-      {"last=10", "by=day", "lane=A", "violations=1", "min-speed=3"}, kNow,
-      query_format::kCsv, &options, &problem));
+      {"last=10", "by=day", "lane=A", "violations=1", "min-speed=3",
+       "violation=overweight", "violation=speeding"},
+      kNow, query_format::kCsv, &options, &problem));
   query_filter filter = Window(kNow - 10, kNow);
   filter.lanes_ = {"A"};
   filter.violations_ = true;
+  filter.violation_kinds_ = {"overweight", "speeding"};
   filter.min_speed_ = 3;
   EXPECT_TRUE(options.filter_ == filter);
 }
@@ -150,13 +179,16 @@ TEST(QueryOptions, Refused) {
     std::string events;  // the problem of "events"
     std::string stats;   // the problem of "stats" with by=hour added
   } cases[] = {
-      {{}, "neither two bounds nor last=", "neither two bounds nor last="},
+      {{"100"}, "neither two bounds nor last=", "neither two bounds nor last="},
+      {{"1", "2", "3"},
+       "neither two bounds nor last=",
+       "neither two bounds nor last="},
       {{"2", "1"}, "min-ts after max-ts", "min-ts after max-ts"},
-      {{"1", "x"}, "bad bound", "bad bound"},
+      {{"1", "x"}, kBadX, kBadX},
       {{"1", "2", "last=5"},
        "last= together with bounds",
        "last= together with bounds"},
-      {{"last=0"}, "bad value of last", "bad value of last"},
+      {{"last=0"}, kBadLast, kBadLast},
       {{"1", "2", "lane="}, "empty value of lane", "empty value of lane"},
       {{"1", "2", "plate=A", "plate=B"},
        "repeated option plate",
@@ -183,6 +215,9 @@ TEST(QueryOptions, Refused) {
       {{"1", "2", "violations=yes"},
        "bad value of violations",
        "bad value of violations"},
+      {{"1", "2", "violation="},
+       "empty value of violation",
+       "empty value of violation"},
       {{"1", "2", "format=CSV"}, "bad value of format", "bad value of format"},
       {{"1", "2", "format=json"}, "bad value of format", "bad value of format"},
       {{"1", "2", "format=csv", "format=csv"},

@@ -296,6 +296,11 @@ TEST_F(QueryTest, FiltersOrdersAndLimits) {
       {{"min-speed=100"}, {"1", "3", "6"}},
       {{"violations=1"}, {"2", "3", "5"}},
       {{"violations=1", "lane=W1", "min-speed=75"}, {"2"}},
+      {{"violation=overweight"}, {"2", "5"}},
+      {{"violation=axle-overload", "violation=speeding"}, {"3", "5"}},
+      {{"violation=overweight", "lane=W1", "min-speed=75"}, {"2"}},
+      {{"violation=Overweight"}, {}},
+      {{"violation=x' OR 1=1 --"}, {}},
       {{"order=time", "limit=2"}, {"1", "2"}},
       // Heaviest first; the two of 1500 by time.
       {{"order=gvw"}, {kMaxId, "5", "2", "4", "1", "6", "3"}},
@@ -403,6 +408,123 @@ TEST_F(QueryTest, StatsFiguresByGroup) {
   }
 }
 
+// Days and hours in a time zone of the system's tz database: Prague's
+// daylight-saving days of 2026 have 23 and 25 hours, and the hour that
+// its clocks repeat in October is two rows, told apart by their offsets.
+// One event each hour, at half past, from half past ten (UTC) the evening
+// before each change, for 25 hours.
+TEST_F(QueryTest, DaysAndHoursOfATimeZone) {
+  // 2026-03-28T22:30:00Z and 2026-10-24T22:30:00Z.
+  const int64_t kSpring = 1774737000;
+  const int64_t kAutumn = 1792881000;
+  {
+    archive::catalog_db db;
+    ASSERT_TRUE(db.open(catalog_, archive::catalog_db::access::write));
+    archive::catalog_rows rows(db);
+    uint64_t id = 1000;
+    for (const int64_t first : {kSpring, kAutumn}) {
+      for (int64_t k = 0; k < 25; ++k, ++id) {
+        const int64_t seconds = first + 3600 * k;
+        rows.put(std::to_string(seconds) + "_" + std::to_string(id),
+                 Event(id, seconds, "N1", "P", 2, 1000, 80, {}),
+                 "2026-01-01T12:00:00Z");
+      }
+    }
+  }
+  // Each row's first column and its count, from CSV.
+  const auto groups = [](const std::string& aCsv) {
+    std::vector<std::string> shown;
+    const std::vector<std::vector<std::string>> records = ParseCsv(aCsv);
+    for (size_t i = 1; i < records.size(); ++i) {
+      shown.push_back(records[i].at(0) + " " + records[i].at(1));
+    }
+    return shown;
+  };
+  // "YYYY-MM-DDTHH:00:00+0N:00 1" for the local hour aHour of aDay.
+  const auto hour = [](const std::string& aDay, int aHour, int aOffset) {
+    char text[48];
+    snprintf(text, sizeof text, "%sT%02d:00:00+%02d:00 1", aDay.c_str(), aHour,
+             aOffset);
+    return std::string(text);
+  };
+  std::vector<std::string> spring = {hour("2026-03-28", 23, 1),
+                                     hour("2026-03-29", 0, 1),
+                                     hour("2026-03-29", 1, 1)};
+  for (int h = 3; h <= 23; ++h) spring.push_back(hour("2026-03-29", h, 2));
+  spring.push_back(hour("2026-03-30", 0, 2));
+  std::vector<std::string> autumn = {hour("2026-10-25", 0, 2),
+                                     hour("2026-10-25", 1, 2),
+                                     hour("2026-10-25", 2, 2)};
+  for (int h = 2; h <= 23; ++h) autumn.push_back(hour("2026-10-25", h, 1));
+  const std::string springFrom = std::to_string(kSpring);
+  const std::string springTo = std::to_string(kSpring + 24 * 3600);
+  const std::string autumnFrom = std::to_string(kAutumn);
+  const std::string autumnTo = std::to_string(kAutumn + 24 * 3600);
+  const struct {
+    std::vector<std::string> args;
+    env_changes_t env;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {{"stats", springFrom, springTo, "by=day", "tz=Europe/Prague"},
+       {},
+       {"2026-03-28 1", "2026-03-29 23", "2026-03-30 1"}},
+      {{"stats", springFrom, springTo, "by=hour", "tz=Europe/Prague"},
+       {},
+       spring},
+      {{"stats", autumnFrom, autumnTo, "by=day", "tz=Europe/Prague"},
+       {},
+       {"2026-10-25 25"}},
+      {{"stats", autumnFrom, autumnTo, "by=hour"},
+       {{"ORVIM_ARCHIVE_TZ", "Europe/Prague"}},
+       autumn},
+      // tz= wins over the environment; UTC is the default.
+      {{"stats", autumnFrom, autumnTo, "by=day", "tz=UTC"},
+       {{"ORVIM_ARCHIVE_TZ", "Europe/Prague"}},
+       {"2026-10-24 2", "2026-10-25 23"}},
+      {{"stats", springFrom, springTo, "by=day"},
+       {},
+       {"2026-03-28 2", "2026-03-29 23"}},
+      // A date without an offset is the zone's day: 23 hours long here.
+      {{"stats", "2026-03-29", "2026-03-29", "by=day", "tz=Europe/Prague"},
+       {},
+       {"2026-03-29 23"}},
+      {{"stats", "2026-10-25T02:00", "2026-10-25T03:00", "by=hour"},
+       {{"ORVIM_ARCHIVE_TZ", "Europe/Prague"}},
+       {hour("2026-10-25", 2, 2), hour("2026-10-25", 2, 1)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const process_result result = Run(c.args, c.env);
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(groups(result.out), c.shown);
+  }
+}
+
+// A zone that the tz database does not hold is refused, and so is a name
+// that would lead out of it.
+TEST_F(QueryTest, AnUnknownTimeZoneIsRefused) {
+  const struct {
+    std::string zone;
+    bool from_env;
+  } cases[] = {{"Nowhere/Town", false},
+               {"../../../etc/passwd", false},
+               {"/usr/share/zoneinfo/Europe/Prague", false},
+               {"Europe", false},
+               {"Mars/Olympus", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    const process_result result =
+        c.from_env
+            ? Run({"stats", "1", "2", "by=day"}, {{"ORVIM_ARCHIVE_TZ", c.zone}})
+            : Run({"stats", "1", "2", "by=day", "tz=" + c.zone});
+    EXPECT_EQ(result.status, 64);
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+              (c.from_env ? "ORVIM_ARCHIVE_TZ: " : "") +
+                  std::string("unknown time zone ") + c.zone);
+  }
+}
+
 // A percentile is the nearest rank: with 20 speeds 1 to 20 the median is
 // the 10th, the 85th percentile the 17th and the 95th the 19th.
 TEST_F(QueryTest, PercentilesAreNearestRanks) {
@@ -433,7 +555,7 @@ TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
     std::string problem;  // the first line of standard output
     std::string line;
   } cases[] = {
-      {{"events"},
+      {{"events", "1"},
        {},
        "neither two bounds nor last=",
        "fail: parse <events> (neither two bounds nor last=)"},
@@ -463,9 +585,9 @@ TEST_F(QueryTest, BadRequestsNameTheProblemThenGiveTheUsageAnd64) {
        "ROOT_DIR is not set",
        "fail: getenv <ROOT_DIR> (not set)"},
   };
-  const process_result usage = Run({"help"});
+  const process_result usage = Run({"bogus"});
   EXPECT_EQ(usage.status, 64);
-  const std::string unknown = "unknown command help\n";
+  const std::string unknown = "unknown command bogus\n";
   ASSERT_EQ(usage.out.rfind(unknown, 0), 0u) << usage.out;
   const std::string text = usage.out.substr(unknown.size());
   EXPECT_NE(text.find("orvim-archive events "), std::string::npos);

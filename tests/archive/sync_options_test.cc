@@ -14,13 +14,24 @@ using args_t = std::vector<std::string>;
 
 const int64_t kNow = 1765000000;
 
+// The refusal of the bound aText.
+std::string BadBound(const std::string& aText) {
+  return "bad bound " + aText +
+         ": give epoch seconds, a date (2026-12-17) or a date and time "
+         "(2026-12-17T08:00[:00][Z|+01:00])";
+}
+
+const char kBadLast[] =
+    "bad value of last: give seconds (90) or a duration (15m, 1h, 7d)";
+
 bool operator==(const sync_options& a, const sync_options& b) {
   return a.from_ == b.from_ && a.to_ == b.to_ && a.lanes_ == b.lanes_ &&
          a.plate_ == b.plate_ && a.distance_ == b.distance_ &&
          a.page_ == b.page_ && a.parallel_ == b.parallel_ &&
          a.deadline_ == b.deadline_ && a.refresh_ == b.refresh_ &&
          a.catch_up_ == b.catch_up_ && a.overlap_ == b.overlap_ &&
-         a.rebind_ == b.rebind_ && a.retention_ == b.retention_;
+         a.rebind_ == b.rebind_ && a.retention_ == b.retention_ &&
+         a.progress_ == b.progress_;
 }
 
 // Options with the window [aFrom, aTo] and everything else at its default.
@@ -45,6 +56,12 @@ TEST(SyncOptions, Accepted) {
       {{"last=60"}, Window(kNow - 60, kNow)},
       {{"last=1765000001"}, Window(0, kNow)},
       {{"last=9223372036854775807"}, Window(0, kNow)},
+      {{"last=15m"}, Window(kNow - 900, kNow)},
+      {{"last=1h"}, Window(kNow - 3600, kNow)},
+      // 2026-12-17 whole, and from 08:00 at +01:00 to the epoch's form.
+      {{"2026-12-17", "2026-12-17"}, Window(1797465600, 1797551999)},
+      {{"2026-12-17T08:00+01:00", "1797494400"},
+       Window(1797490800, 1797494400)},
   };
   sync_options all = Window(1, 2);
   all.lanes_ = {"B", "A", "B"};
@@ -77,6 +94,10 @@ TEST(SyncOptions, Accepted) {
   catchUp.parallel_ = 8;
   cases.push_back(
       {{"overlap=0", "rebind=1", "retention=30", "parallel=8"}, catchUp});
+  sync_options quiet = Window(1, 2);
+  quiet.progress_ = false;
+  cases.push_back({{"1", "2", "progress=0"}, quiet});
+  cases.push_back({{"1", "2", "progress=1"}, Window(1, 2)});
   sync_options kept = Window(1, 2);
   kept.retention_ = 36500;
   cases.push_back({{"1", "2", "retention=36500"}, kept});
@@ -113,17 +134,21 @@ TEST(SyncOptions, Refused) {
       {{"100", "200", "300"}, "neither two bounds nor last="},
       {{"100", "page=5", "200"}, "unknown option 200"},
       {{"200", "100"}, "min-ts after max-ts"},
-      {{"-1", "100"}, "bad bound"},
-      {{"+1", "100"}, "bad bound"},
-      {{"1", "100x"}, "bad bound"},
-      {{"1", " 100"}, "bad bound"},
-      {{"1", ""}, "bad bound"},
-      {{"0", "9223372036854775808"}, "bad bound"},
-      {{"0", "99999999999999999999999"}, "bad bound"},
+      {{"2026-12-18", "2026-12-17"}, "min-ts after max-ts"},
+      {{"2026-02-29", "2026-03-01"}, BadBound("2026-02-29")},
+      {{"2026-02-28", "2026-02-29"}, BadBound("2026-02-29")},
+      {{"last=1w"}, kBadLast},
+      {{"-1", "100"}, BadBound("-1")},
+      {{"+1", "100"}, BadBound("+1")},
+      {{"1", "100x"}, BadBound("100x")},
+      {{"1", " 100"}, BadBound(" 100")},
+      {{"1", ""}, BadBound("")},
+      {{"0", "9223372036854775808"}, BadBound("9223372036854775808")},
+      {{"0", "99999999999999999999999"}, BadBound("99999999999999999999999")},
       {{"last=60", "1", "2"}, "unknown option 1"},
       {{"1", "2", "last=60"}, "last= together with bounds"},
-      {{"last=0"}, "bad value of last"},
-      {{"last=9223372036854775808"}, "bad value of last"},
+      {{"last=0"}, kBadLast},
+      {{"last=9223372036854775808"}, kBadLast},
       {{"last=60", "last=60"}, "repeated option last"},
       {{"1", "2", "page=0"}, "bad value of page"},
       {{"1", "2", "page=10001"}, "bad value of page"},
@@ -139,6 +164,10 @@ TEST(SyncOptions, Refused) {
       {{"1", "2", "refresh=01"}, "bad value of refresh"},
       {{"1", "2", "refresh=yes"}, "bad value of refresh"},
       {{"1", "2", "page=3", "refresh"}, "empty value of refresh"},
+      {{"1", "2", "progress=2"}, "bad value of progress"},
+      {{"1", "2", "progress=off"}, "bad value of progress"},
+      {{"1", "2", "progress=01"}, "bad value of progress"},
+      {{"1", "2", "progress=0", "progress=0"}, "repeated option progress"},
       {{"1", "2", "distance=3"}, "distance= without plate="},
       {{"1", "2", "plate=A", "distance=256"}, "bad value of distance"},
       {{"1", "2", "plate="}, "empty value of plate"},

@@ -27,10 +27,21 @@ process_result E2eTest::RunWrapped(const std::vector<std::string>& aWrapper,
   std::vector<std::string> argv = aWrapper;
   argv.push_back(program_);
   argv.insert(argv.end(), aArgs.begin(), aArgs.end());
+  return RunProcess(argv, Env(std::move(aEnv)));
+}
+
+process_result E2eTest::RunOnTerminal(const std::vector<std::string>& aArgs,
+                                      env_changes_t aEnv, bool aBoth) {
+  std::vector<std::string> argv = {program_};
+  argv.insert(argv.end(), aArgs.begin(), aArgs.end());
+  return RunProcessOnTerminal(argv, Env(std::move(aEnv)), aBoth);
+}
+
+env_changes_t E2eTest::Env(env_changes_t aEnv) const {
   aEnv.emplace("JOTRA_LOG_FILE", log_);
   aEnv.emplace("ROOT_DIR", root_);
   aEnv.emplace("RPC_TARGET", target_);
-  return RunProcess(argv, aEnv);
+  return aEnv;
 }
 
 process_result E2eTest::RunWithStdout(const std::vector<std::string>& aArgs,

@@ -41,12 +41,22 @@ class E2eTest : public ::testing::Test {
                             const std::vector<std::string>& aArgs,
                             env_changes_t aEnv = {});
 
+  // Runs the program as Run does, with its standard error on a
+  // pseudo-terminal, and its standard output too when aBoth
+  // (RunProcessOnTerminal).
+  process_result RunOnTerminal(const std::vector<std::string>& aArgs,
+                               env_changes_t aEnv = {}, bool aBoth = false);
+
   // Runs the program with aArgs and its standard output sent to
   // aStdoutPath.
   process_result RunWithStdout(const std::vector<std::string>& aArgs,
                                const std::string& aStdoutPath);
 
   std::vector<log_line> Log() const { return ReadLog(log_); }
+
+  // aEnv with the log, the root and the station's address added, unless it
+  // sets them.
+  env_changes_t Env(env_changes_t aEnv) const;
 
   // The requests that the station received, in order.
   std::vector<station_sim::recorded_request> Requests() const;

@@ -24,7 +24,10 @@ expect() {
   fi
 }
 
-expect _orvim_archive "--version" orvim-archive --
+expect _orvim_archive "--help --version" orvim-archive --
+expect _orvim_archive "help" orvim-archive he
+expect _orvim_archive "events" orvim-archive help ev
+expect _orvim_archive "" orvim-archive help events ""
 expect _orvim_archive "sync stats status" orvim-archive s
 expect _orvim_archive "repair report" orvim-archive rep
 expect _orvim_archive "max-gvw=" orvim-archive report m
@@ -35,6 +38,7 @@ expect _orvim_archive "refresh=1 rebind=1 retention= report=1" orvim-archive syn
 expect _orvim_archive "" orvim-archive --version ""
 expect _orvim_archive "parallel=" orvim-archive sync par
 expect _orvim_archive "time" orvim-archive events order = t
+expect _orvim_archive "violations=1 violation=" orvim-archive stats viol
 expect _orvim_station_sim "--version" orvim-station-sim --v
 expect _orvim_station_sim "--bounds" orvim-station-sim --b
 expect _orvim_station_sim "nanos nanos-to-excluded" orvim-station-sim \

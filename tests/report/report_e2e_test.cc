@@ -178,10 +178,12 @@ TEST_F(ReportTest, WritesEveryPageWholeEscapedAndInsideItsFolder) {
     EXPECT_NE(page.find("Report &lt;b&gt;WIM&lt;/b&gt;"), std::string::npos);
   }
   const std::string day0 = Page("days/2025-12-14.html");
-  EXPECT_NE(day0.find("<td class=\"plate\">&lt;img src=x onerror=alert(1)&gt;"
+  EXPECT_NE(day0.find("<td class=\"plate\" data-label=\"Plate\">&lt;img src=x "
+                      "onerror=alert(1)&gt;"
                       "</td>"),
             std::string::npos);
-  EXPECT_NE(day0.find("<td class=\"plate\">&lt;/script&gt;&lt;script&gt;"
+  EXPECT_NE(day0.find("<td class=\"plate\" "
+                      "data-label=\"Plate\">&lt;/script&gt;&lt;script&gt;"
                       "alert(2)&lt;/script&gt;&quot;&apos;&amp;</td>"),
             std::string::npos);
   // The undecodable overview: the placeholder, and a line in the log.
@@ -224,10 +226,12 @@ TEST_F(ReportTest, WritesAgainOnlyTheDaysWhoseEventsChanged) {
       "placeholders:0 missing:0");
   EXPECT_NE(Inode(report_ + "/index.html"), indexInode);
 
+  // The new day, and the day before it, whose page and last sheet now
+  // lead to it.
   SyncDays(2, 2);
   EXPECT_EQ(
       Report(),
-      "report: days:3 written:1 events:1 sheets:1 violations:1 thumbnails:1 "
+      "report: days:3 written:2 events:3 sheets:2 violations:1 thumbnails:1 "
       "placeholders:0 missing:0");
   EXPECT_EQ(Inode(day0), day0Inode);
   EXPECT_EQ(Inode(sheet0), sheet0Inode);
@@ -248,9 +252,10 @@ TEST_F(ReportTest, WritesTheSheetsOfNewAndRewrittenEventsOnly) {
   const std::string sheet1 =
       report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html";
   const ino_t sheet1Inode = Inode(sheet1);
+  // The two new events, and the third, which now has a later one.
   SyncDays(0, 0);
   EXPECT_EQ(Report(),
-            "report: days:1 written:1 events:5 sheets:2 violations:1 "
+            "report: days:1 written:1 events:5 sheets:3 violations:1 "
             "thumbnails:1 placeholders:1 missing:0");
   EXPECT_EQ(Inode(sheet1), sheet1Inode);
   // A refresh writes every event of the window again: new catalog rows,
@@ -263,6 +268,70 @@ TEST_F(ReportTest, WritesTheSheetsOfNewAndRewrittenEventsOnly) {
             "report: days:1 written:1 events:5 sheets:5 violations:1 "
             "thumbnails:0 placeholders:1 missing:0");
   EXPECT_NE(Inode(sheet1), sheet1Inode);
+}
+
+// What a day page and a sheet lead to, found in the page: aHref's of the
+// links with the rel aRel ("prev", "next"), or the day link of a sheet.
+std::string Link(const std::string& aPage, const std::string& aRel) {
+  const std::regex link(aRel == "day"
+                            ? "<a href=\"([^\"]*)\">The day's events"
+                            : "<a href=\"([^\"]*)\" rel=\"" + aRel + "\">");
+  std::smatch found;
+  return std::regex_search(aPage, found, link) ? found[1].str() : "";
+}
+
+// Each day page leads to the days before and after it that have events,
+// each sheet to its day and to the events before and after it across
+// days; a day that comes between two others changes what both lead to, and
+// their pages and edge sheets are written again, not left pointing past it.
+TEST_F(ReportTest, PagesAndSheetsLeadToTheirNeighbours) {
+  SyncDays(0, 0);
+  SyncDays(2, 2);
+  Report();
+  const std::string last0 = Dir(kDay0 + 18000, 5);
+  const std::string first2 = Dir(kDay0 + 2 * kDay + 3600, 20);
+  EXPECT_EQ(Link(Page("events/" + last0 + ".html"), "next"), first2 + ".html");
+  EXPECT_EQ(Link(Page("days/2025-12-14.html"), "next"), "2025-12-16.html");
+  const ino_t quiet =
+      Inode(report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html");
+
+  SyncDays(1, 1);
+  EXPECT_EQ(
+      Report(),
+      "report: days:3 written:3 events:8 sheets:4 violations:1 thumbnails:2 "
+      "placeholders:1 missing:0");
+  EXPECT_EQ(Inode(report_ + "/events/" + Dir(kDay0 + 3600, 1) + ".html"),
+            quiet);
+  struct {
+    std::string page, prev, next, day;
+  } cases[] = {
+      {"days/2025-12-14.html", "", "2025-12-15.html", ""},
+      {"days/2025-12-15.html", "2025-12-14.html", "2025-12-16.html", ""},
+      {"days/2025-12-16.html", "2025-12-15.html", "", ""},
+      {"events/" + Dir(kDay0 + 3600, 1) + ".html", "",
+       Dir(kDay0 + 7200, 2) + ".html",
+       "../days/2025-12-14.html#" + Dir(kDay0 + 3600, 1)},
+      {"events/" + last0 + ".html", Dir(kDay0 + 14400, 4) + ".html",
+       Dir(kDay0 + kDay + 3600, 10) + ".html",
+       "../days/2025-12-14.html#" + last0},
+      {"events/" + Dir(kDay0 + kDay + 7200, 11) + ".html",
+       Dir(kDay0 + kDay + 3600, 10) + ".html", first2 + ".html",
+       "../days/2025-12-15.html#" + Dir(kDay0 + kDay + 7200, 11)},
+      {"events/" + first2 + ".html", Dir(kDay0 + kDay + 7200, 11) + ".html", "",
+       "../days/2025-12-16.html#" + first2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page);
+    const std::string page = Page(c.page);
+    EXPECT_EQ(Link(page, "prev"), c.prev);
+    EXPECT_EQ(Link(page, "next"), c.next);
+    if (!c.day.empty()) {
+      EXPECT_EQ(Link(page, "day"), c.day);
+    }
+  }
+  // Each row is the target of its sheet's link to the day.
+  EXPECT_NE(Page("days/2025-12-14.html").find("id=\"" + last0 + "\""),
+            std::string::npos);
 }
 
 // A sheet shows the digests that .sha256 recorded when the event was
@@ -359,10 +428,12 @@ TEST_F(ReportTest, AWindowAndAWeightChooseTheEventsShown) {
   EXPECT_EQ(violations.find("data-dir=\"" + Dir(kDay0 + kDay + 3600, 10)),
             std::string::npos);
 
-  // The whole archive again: the first day comes back, the others stay.
+  // The whole archive again, with the weight kept: the first day comes
+  // back, the others stay but for the sheet of the event that now has an
+  // earlier one.
   EXPECT_EQ(
       Report(),
-      "report: days:3 written:3 events:8 sheets:5 violations:1 thumbnails:4 "
+      "report: days:3 written:3 events:8 sheets:6 violations:3 thumbnails:4 "
       "placeholders:1 missing:0");
 }
 
@@ -391,6 +462,100 @@ TEST_F(ReportTest, ASyncWithReportBringsItUpToDate) {
   EXPECT_NE(sync.out.find("\nindex: " + root_ + "/report/index.html\n"),
             std::string::npos);
   EXPECT_TRUE(Exists(report_ + "/days/2025-12-14.html"));
+}
+
+// A sheet names the station that saw the event and the zone of its times,
+// and labels the event's fields by name, a unit only where the archive
+// defines one; the stored record, field by field, is one click away.
+TEST_F(ReportTest, ASheetNamesItsStationAndItsFields) {
+  orvim::sim::Scenario scenario = ReportScenario();
+  scenario.mutable_info()->set_road("I/35 km <112.4>");
+  scenario.mutable_info()->set_uuid("5e1f0000-uuid");
+  scenario.mutable_events(0)->mutable_event()->set_length(16480);
+  scenario.mutable_events(0)->mutable_event()->set_vrp_confidence(87);
+  Serve(scenario);
+  SyncDays(0, 0);
+  Report();
+  const std::string first = Page("events/" + Dir(kDay0 + 3600, 1) + ".html");
+  const std::string second = Page("events/" + Dir(kDay0 + 7200, 2) + ".html");
+  const struct {
+    const std::string& sheet;
+    std::string pair;  // "<dt>label</dt><dd>value</dd>"
+    bool shown;
+  } cases[] = {
+      {first, "<dt>Station</dt><dd>Report &lt;b&gt;WIM&lt;/b&gt;</dd>", true},
+      {first, "<dt>Road</dt><dd>I/35 km &lt;112.4&gt;</dd>", true},
+      {first,
+       "<dt>Station identifier</dt><dd class=\"uuid\">5e1f0000-uuid</dd>",
+       true},
+      {first, "<dt>Time zone</dt><dd>UTC</dd>", true},
+      {first, "<dt>Event id</dt><dd>1</dd>", true},
+      {first, "<dt>Time (UTC)</dt><dd>2025-12-14 01:00:00</dd>", true},
+      {first, "<dt>Registration plate</dt><dd>1AB2345</dd>", true},
+      {first, "<dt>Gross vehicle weight (kg)</dt><dd>1000</dd>", true},
+      {first, "<dt>Speed (km/h)</dt><dd>81</dd>", true},
+      {first, "<dt>Length</dt><dd>16480</dd>", true},
+      {first, "<dt>Plate confidence</dt><dd>87</dd>", true},
+      {first, "<dt>Violations</dt><dd>none</dd>", true},
+      // An optional field the station did not send.
+      {second, "<dt>Plate confidence</dt>", false},
+      {second, "<dt>Violations</dt><dd>overweight</dd>", true},
+      // No unit that the station's documents do not give.
+      {first, "<dt>Length (", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.sheet.find(c.pair) != std::string::npos, c.shown) << c.pair;
+  }
+  // The dotted fields, inside the closed details.
+  const size_t details = first.find("<details class=\"raw\">");
+  ASSERT_NE(details, std::string::npos);
+  EXPECT_GT(first.find("<th scope=\"row\">event.gvw</th><td>1000</td>"),
+            details);
+  EXPECT_GT(first.find("images.images[0].sha256"), details);
+  EXPECT_LT(first.find("images.images[0].sha256"), first.find("</details>"));
+}
+
+// The weight given to a report is kept with it: a run given none, such as
+// the one of sync report=1, applies it and writes nothing again; another
+// weight, or none, writes the days again and is kept in turn.
+TEST_F(ReportTest, TheWeightGivenIsKeptUntilAnotherIsGiven) {
+  SyncDays(0, 1);
+  EXPECT_EQ(Report({"max-gvw=10500"}),
+            "report: days:2 written:2 events:7 sheets:7 violations:2 "
+            "thumbnails:6 placeholders:1 missing:0");
+  const ino_t day0 = Inode(report_ + "/days/2025-12-14.html");
+  const process_result sync =
+      Run({"sync", std::to_string(kDay0), std::to_string(kDay0 + 2 * kDay - 1),
+           "report=1"});
+  EXPECT_EQ(sync.status, 0) << sync.out;
+  EXPECT_NE(sync.out.find("\nreport: days:2 written:0 events:0 sheets:0 "
+                          "violations:2 "),
+            std::string::npos)
+      << sync.out;
+  EXPECT_EQ(Inode(report_ + "/days/2025-12-14.html"), day0);
+  EXPECT_NE(Page("violations.html").find("over 10500 kg"), std::string::npos);
+
+  struct {
+    std::vector<std::string> args;
+    std::string counts;
+    bool over;  // the violations page applies 10500 kg
+  } runs[] = {
+      {{}, "written:0 events:0 sheets:0 violations:2", true},
+      {{"max-gvw=none"}, "written:2 events:7 sheets:0 violations:1", false},
+      {{}, "written:0 events:0 sheets:0 violations:1", false},
+      {{"max-gvw=10500"}, "written:2 events:7 sheets:0 violations:2", true},
+  };
+  for (const auto& run : runs) {
+    const std::string counts = Report(run.args);
+    SCOPED_TRACE(counts);
+    EXPECT_NE(counts.find(run.counts), std::string::npos);
+    EXPECT_EQ(
+        Page("violations.html").find("over 10500 kg") != std::string::npos,
+        run.over);
+    EXPECT_EQ(
+        Page("days/2025-12-15.html").find("over 10500 kg") != std::string::npos,
+        run.over);
+  }
 }
 
 // A catalog row whose dir is no event directory's name names no file of
@@ -492,6 +657,23 @@ TEST_F(ReportTest, ListsLongerThanAPageGoOnOnNextPages) {
             std::string::npos);
   EXPECT_NE(second.find("<a href=\"violations.html\">1</a>"),
             std::string::npos);
+  // The pager above and below the table.
+  EXPECT_EQ(Occurrences(first, "<nav class=\"pager\""), 2u);
+  EXPECT_EQ(Occurrences(Page("days/2025-12-14-2.html"), "<nav class=\"pager\""),
+            2u);
+  // A sheet leads to the page of its day that lists its event, and across
+  // the pages to the events before and after it.
+  const std::string sheet1000 =
+      Page("events/" + Dir(kDay0 + 9990, 1000) + ".html");
+  const std::string sheet1001 =
+      Page("events/" + Dir(kDay0 + 10000, 1001) + ".html");
+  EXPECT_EQ(Link(sheet1000, "day"),
+            "../days/2025-12-14.html#" + Dir(kDay0 + 9990, 1000));
+  EXPECT_EQ(Link(sheet1000, "next"), Dir(kDay0 + 10000, 1001) + ".html");
+  EXPECT_EQ(Link(sheet1001, "day"),
+            "../days/2025-12-14-2.html#" + Dir(kDay0 + 10000, 1001));
+  EXPECT_EQ(Link(sheet1001, "prev"), Dir(kDay0 + 9990, 1000) + ".html");
+  EXPECT_EQ(Link(sheet1001, "next"), "");
   // 1,001 spans (the synced day's and 1,000 more), with their holes 2,001
   // rows: three pages; 1,001 days: two.
   const std::string index[] = {Page("index.html"), Page("index-2.html"),

@@ -2,8 +2,11 @@
 // percentile its speed chart marks, the figures of its charts by lane as a
 // real catalog counts them, what it remembers between runs, and the
 // escaping of its charts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <utility>
@@ -18,6 +21,7 @@
 #include "archive/report/report_memory.h"
 #include "archive/report/report_options.h"
 #include "archive/report/report_pages.h"
+#include "archive/report/report_settings.h"
 #include "archive/report/report_url.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,11 +37,31 @@ TEST(ReportOptions, AWindowOrNoneThenAWeight) {
     int64_t to;
     std::optional<uint64_t> maxGvw;
     const char* problem;
+    bool progress = true;
   } cases[] = {
       {{}, true, 0, INT64_MAX, std::nullopt, ""},
       {{"100", "200"}, true, 100, 200, std::nullopt, ""},
       {{"last=3600", "max-gvw=40000"}, true, kNow - 3600, kNow, 40000, ""},
       {{"max-gvw=0"}, true, 0, INT64_MAX, 0, ""},
+      {{"progress=0"}, true, 0, INT64_MAX, std::nullopt, "", false},
+      {{"last=60", "progress=1"}, true, kNow - 60, kNow, std::nullopt, ""},
+      {{"progress=2"}, false, 0, 0, std::nullopt, "bad value of progress"},
+      {{"1", "2", "max-gvw=none"}, true, 1, 2, std::nullopt, ""},
+      {{"max-gvw=None"}, false, 0, 0, std::nullopt, "bad value of max-gvw"},
+      {{"max-gvw=none", "max-gvw=1"},
+       false,
+       0,
+       0,
+       std::nullopt,
+       "repeated option max-gvw"},
+      // 2025-12-16 whole, and an hour as a duration.
+      {{"2025-12-16", "2025-12-16"},
+       true,
+       1765843200,
+       1765929599,
+       std::nullopt,
+       ""},
+      {{"last=1h"}, true, kNow - 3600, kNow, std::nullopt, ""},
       {{"100"}, false, 0, 0, std::nullopt, "neither two bounds nor last="},
       {{"200", "100"}, false, 0, 0, std::nullopt, "min-ts after max-ts"},
       {{"max-gvw=4294967296"},
@@ -70,7 +94,39 @@ TEST(ReportOptions, AWindowOrNoneThenAWeight) {
     EXPECT_EQ(options.from_, c.from);
     EXPECT_EQ(options.to_, c.to);
     EXPECT_EQ(options.max_gvw_, c.maxGvw);
+    EXPECT_EQ(options.progress_, c.progress);
+    // Given, a weight or none, it is not taken from the kept settings.
+    const bool given = std::any_of(
+        c.args.begin(), c.args.end(),
+        [](const std::string& a) { return a.rfind("max-gvw=", 0) == 0; });
+    EXPECT_EQ(options.max_gvw_given_, given);
   }
+}
+
+// The kept settings read back as written; a file that this program did not
+// write, or one cut short, keeps nothing.
+TEST(ReportSettings, ReadsBackWhatItWroteAndNothingElse) {
+  orvim_test::temp_dir dir;
+  const int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string path = dir.path() + "/" + kReportSettingsName;
+  for (const std::optional<uint64_t> weight :
+       {std::optional<uint64_t>(), std::optional<uint64_t>(0),
+        std::optional<uint64_t>(40000), std::optional<uint64_t>(UINT32_MAX)}) {
+    ASSERT_TRUE(orvim_test::WriteFile(path, ReportSettings__Text({weight})));
+    EXPECT_EQ(ReportSettings__Read(fd).max_gvw_, weight);
+  }
+  const std::string good = ReportSettings__Text({40000});
+  for (const std::string& text : std::vector<std::string>{
+           "", good.substr(0, good.size() - 1),
+           "orvim-archive report settings 2\nmax-gvw=40000\n",
+           "orvim-archive report settings 1\nmax-gvw=4294967296\n",
+           "orvim-archive report settings 1\nmax-gvw=40000x\n",
+           "orvim-archive report settings 1\nmax-gvw=\n"}) {
+    ASSERT_TRUE(orvim_test::WriteFile(path, text));
+    EXPECT_EQ(ReportSettings__Read(fd).max_gvw_, std::nullopt) << text;
+  }
+  close(fd);
 }
 
 TEST(ReportUrl, ASegmentHoldsNothingButAName) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,40 +39,45 @@ std::vector<char*> _T_pointers(std::vector<std::string>& aStrings) {
   return pointers;
 }
 
-}  // namespace
-
-process_result RunProcess(const std::vector<std::string>& aArgv,
-                          const env_changes_t& aEnv) {
+// Runs aArgv with the environment changed by aEnv, its standard error the
+// write end aErrWrite, its standard output too when aOutToErr, and
+// collects what it writes; aErrRead is the read end. Both ends are closed
+// on return.
+process_result _T_run(const std::vector<std::string>& aArgv,
+                      const env_changes_t& aEnv, int aErrRead, int aErrWrite,
+                      bool aOutToErr = false) {
   std::vector<std::string> args(aArgv);
   std::vector<std::string> env = _T_child_env(aEnv);
   std::vector<char*> argPointers = _T_pointers(args);
   std::vector<char*> envPointers = _T_pointers(env);
 
   int outPipe[2];
-  int errPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    close(aErrRead);
+    close(aErrWrite);
     throw std::runtime_error("pipe failed");
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, aOutToErr ? aErrWrite : outPipe[1],
+                                   1);
+  posix_spawn_file_actions_adddup2(&actions, aErrWrite, 2);
   pid_t pid;
   const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr,
                                   argPointers.data(), envPointers.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
-  close(errPipe[1]);
+  close(aErrWrite);
   if (spawned != 0) {
     close(outPipe[0]);
-    close(errPipe[0]);
+    close(aErrRead);
     throw std::runtime_error("posix_spawn failed: " +
                              std::string(strerror(spawned)));
   }
 
   process_result result;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {aErrRead, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   char buffer[65536];
@@ -86,6 +92,7 @@ process_result RunProcess(const std::vector<std::string>& aArgv,
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || errno != EINTR) {
+        // A terminal whose other end is closed answers EIO: its end too.
         close(fds[i].fd);
         fds[i].fd = -1;
         --open;
@@ -101,6 +108,31 @@ process_result RunProcess(const std::vector<std::string>& aArgv,
     result.status = 128 + WTERMSIG(wstatus);
   }
   return result;
+}
+
+}  // namespace
+
+process_result RunProcess(const std::vector<std::string>& aArgv,
+                          const env_changes_t& aEnv) {
+  int errPipe[2];
+  if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  return _T_run(aArgv, aEnv, errPipe[0], errPipe[1]);
+}
+
+process_result RunProcessOnTerminal(const std::vector<std::string>& aArgv,
+                                    const env_changes_t& aEnv, bool aBoth,
+                                    unsigned short aColumns) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = aColumns;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("openpty failed: " + std::string(strerror(errno)));
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return _T_run(aArgv, aEnv, master, slave, aBoth);
 }
 
 void Preload(env_changes_t* aEnv, const std::string& aLibraries) {

@@ -25,6 +25,15 @@ using env_changes_t = std::map<std::string, std::optional<std::string>>;
 process_result RunProcess(const std::vector<std::string>& aArgv,
                           const env_changes_t& aEnv = {});
 
+// Runs aArgv as RunProcess does, but with standard error on a new
+// pseudo-terminal of aColumns columns, and standard output too when
+// aBoth (it stays a pipe otherwise): err holds every byte that the terminal
+// received.
+process_result RunProcessOnTerminal(const std::vector<std::string>& aArgv,
+                                    const env_changes_t& aEnv = {},
+                                    bool aBoth = false,
+                                    unsigned short aColumns = 200);
+
 // Changes aEnv so that the program loads the libraries aLibraries (paths
 // separated by ":") before any other, as LD_PRELOAD does, also when it is
 // built with the address sanitizer, whose runtime would rather be first.

@@ -17,10 +17,13 @@ import {Archive, dayOf} from './archive.mjs';
 import {checkAccessibility} from './axe_checks.mjs';
 import {launchBrowser} from './browser.mjs';
 import {checkCharts} from './chart_checks.mjs';
+import {checkChartLayout} from './chart_layout_checks.mjs';
 import {checkEvents} from './event_checks.mjs';
 import {readFixture} from './fixture.mjs';
 import {checkHostilePlates} from './hostile_checks.mjs';
+import {checkNavigation} from './nav_checks.mjs';
 import {checkPages} from './page_checks.mjs';
+import {checkPhone} from './phone_checks.mjs';
 import {checkPrinting} from './print_checks.mjs';
 import {checkTableScript} from './script_checks.mjs';
 import {takeScreenshots} from './screenshots.mjs';
@@ -56,15 +59,20 @@ const browser = await launchBrowser();
 try {
   const pages = await surveyReport(browser, reportDir);
   checkPages(tally, pages);
+  checkNavigation(tally, pages, reportDir, events);
   checkEvents(tally, pages, reportDir, archive, {
     events, changed: args.changed, missing: args.missing,
     undecodable: fixture.undecodable,
   });
   checkCharts(tally, pages, archive, args.from, args.to, events);
+  await checkChartLayout(tally, browser, reportDir, [...pages.keys()]
+      .filter((name) => name === 'index.html' || name.startsWith('days/')));
   await checkHostilePlates(tally, browser, reportDir, pages, fixture.hostile);
   await checkAccessibility(tally, browser, reportDir,
       closeUp.map((page) => page.name));
   await takeScreenshots(tally, browser, reportDir, closeUp, args.out);
+  await checkPhone(tally, browser, reportDir,
+      [...closeUp.map((page) => page.name), 'violations.html']);
   const changedRow = events.find((row) => row.dir === changedDir);
   await checkTableScript(tally, browser, reportDir, closeUp[1].name,
       changedRow.vrp);

@@ -5,7 +5,7 @@ import {fileURLToPath} from 'node:url';
 
 // Returns why `href` does not lead to a file that exists, or null when it
 // does. A #fragment is not part of the file.
-function linkProblem(href) {
+export function linkProblem(href) {
   const url = new URL(href);
   if (url.protocol !== 'file:') return `leaves the report: ${href}`;
   url.hash = '';

@@ -3,11 +3,9 @@ import path from 'node:path';
 import {pathToFileURL} from 'node:url';
 
 import {Tab} from './browser.mjs';
+import {kPhone} from './phone_checks.mjs';
 
-const screens = [
-  {width: 1280, height: 800},
-  {width: 390, height: 844, isMobile: true, hasTouch: true},
-];
+const screens = [{width: 1280, height: 800}, kPhone];
 
 // Takes the screenshots of `shots` ({label, name}: `name` relative to
 // `reportDir`) into `outDir` as <label>-<width>.png, prints each path, and

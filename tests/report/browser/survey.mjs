@@ -41,6 +41,9 @@ function readPage() {
   }
   return {
     links: all('a[href]').map((a) => a.href),
+    navigation: all('nav a[href]').map((a) => ({
+      href: a.href, rel: a.rel, label: a.closest('nav').ariaLabel,
+    })),
     brokenPictures: [...document.images].filter((img) => !loaded(img))
         .map((img) => img.getAttribute('src')),
     charts,
@@ -59,7 +62,8 @@ function readPage() {
 }
 
 // Visits every page under `reportDir`, a few at a time, and returns a Map
-// from its relative path to {url, problems, links, brokenPictures, charts,
+// from its relative path to {url, problems, links, navigation (the links of
+// its <nav> elements: href, rel, the nav's label), brokenPictures, charts,
 // speedP85, events, files}, in the order of listPages. A page that cannot be
 // opened has that as its problem and holds nothing.
 export async function surveyReport(browser, reportDir) {
@@ -85,6 +89,7 @@ async function surveyPage(tab, reportDir, name) {
   } catch (error) {
     return {
       url, problems: [`cannot open: ${error.message}`], links: [],
+      navigation: [],
       brokenPictures: [], charts: {}, events: [], files: [],
     };
   }
