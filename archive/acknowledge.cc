@@ -1,7 +1,6 @@
 #include "archive/acknowledge.h"
 
 #include "archive/event_dirs.h"
-#include "archive/event_export.h"
 #include "archive/options/command_args.h"
 #include "archive/state/archive_state.h"
 #include "archive/state/coverage.h"
@@ -57,7 +56,7 @@ std::string Acknowledge__Run(const std::string& aRootPath, int aRootFd,
   for (orvim::archive::FailedEvent& each : *state.mutable_failures()) {
     if (each.dir() == aDir) failure = &each;
   }
-  if (failure == nullptr || EventExport__IsComplete(aRootFd, aDir)) {
+  if (failure == nullptr || EventDirs__IsComplete(aRootFd, aDir)) {
     LOG_WRITE(LOG_ERROR, "fail: acknowledge <%s> (not failing)", aDir.c_str());
     return "not failing: " + aDir;
   }

@@ -10,7 +10,7 @@
 #include "archive/log_level.h"
 #include "cli/cli.h"
 #include "log/log.h"
-#include "src/kelto/library_log.h"
+#include "src/kelto/protobuf_log.h"
 #include "src/program_frame.h"
 
 namespace {
@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
       argc, argv, cli_response::fail_internal("", ""),
       [&](const cli_request& aRequest) {
         // Protocol Buffers parses and writes records in every command,
-        // with or without a station: its diagnostics go to the log.
-        Orvim::Wim::RouteLibraryLogs();
+        // with or without a station: its diagnostics go to the log (those
+        // of the RPC library too, in the commands that load it).
+        Orvim::Wim::RouteProtobufLogs();
         Archive::archive_engine engine;
         if (!level) {
           LOG_WRITE(LOG_ERROR, "fail: getenv <%s> (not info or debug: %s)",

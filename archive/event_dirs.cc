@@ -1,11 +1,14 @@
 #include "archive/event_dirs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+
+#include "archive/manifest.h"
 
 namespace Ostrel::Support::Orvim::Archive {
 
@@ -24,6 +27,20 @@ bool EventDirs__IsName(const std::string& aName) {
   const size_t seconds = aName[0] == '-' ? 1 : 0;
   return _T_is_decimal(aName.substr(seconds, separator - seconds)) &&
          _T_is_decimal(aName.substr(separator + 1));
+}
+
+bool EventDirs__IsComplete(int aRootFd, const std::string& aDirName) {
+  // O_PATH: no link in the directory's place is followed, and the
+  // directory is not read.
+  const int dirFd = openat(aRootFd, aDirName.c_str(),
+                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  struct stat st;
+  const bool complete =
+      fstatat(dirFd, kManifestName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(st.st_mode);
+  close(dirFd);
+  return complete;
 }
 
 uint64_t EventDirs__CountNames(const std::vector<std::string>& aNames) {

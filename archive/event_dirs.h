@@ -1,6 +1,6 @@
-// The event directories of an archive root: which names are theirs, and
-// listing a directory in the byte-wise order that verify and the catalog
-// (SQLite's BINARY collation) share.
+// The event directories of an archive root: which names are theirs, which
+// are complete, and listing a directory in the byte-wise order that verify and
+// the catalog (SQLite's BINARY collation) share.
 #ifndef ORVIM_ARCHIVE_EVENT_DIRS_H_
 #define ORVIM_ARCHIVE_EVENT_DIRS_H_
 
@@ -24,6 +24,12 @@ uint64_t EventDirs__CountNames(const std::vector<std::string>& aNames);
 // event's time, 0 for an event without one) and returns true; false when
 // aName is no such name or its seconds do not fit 64 bits.
 bool EventDirs__Seconds(const std::string& aName, int64_t* aSeconds);
+
+// Returns true when the event directory aDirName of the root open as
+// aRootFd holds a manifest, that is when the event is complete. A link in
+// the place of the directory or of the manifest is not followed: such an
+// event is not complete, as the write path refuses it too.
+bool EventDirs__IsComplete(int aRootFd, const std::string& aDirName);
 
 // An open directory stream, closed when it goes.
 using dir_up_t = std::unique_ptr<DIR, int (*)(DIR*)>;

@@ -103,20 +103,6 @@ void _T_complete(const whole_file_dir& aDir, const digests_t& aDigests) {
 
 }  // namespace
 
-bool EventExport__IsComplete(int aRootFd, const std::string& aDirName) {
-  // O_PATH: no link in the directory's place is followed, and the
-  // directory is not read.
-  const int dirFd = openat(aRootFd, aDirName.c_str(),
-                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirFd < 0) return false;
-  struct stat st;
-  const bool complete =
-      fstatat(dirFd, kManifestName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISREG(st.st_mode);
-  close(dirFd);
-  return complete;
-}
-
 event_export::event_export(grpc::Channel& aChannel, run_stop& aStop,
                            std::string aRoot, unsigned aDeadline,
                            unsigned aParallel, bool aRefresh)
@@ -225,10 +211,9 @@ event_export::outcome event_export::store(
     digests[files.back()] =
         Manifest__Digest(image.image().data(), image.image().size());
   }
-  LOG_WRITE(LOG_INFO,
-            "done: LoadVehicleEventImages <%s> (images:%d, bytes:%zu)",
-            Wim::EventPaths__DirName(aEvent).c_str(), aImages.images_size(),
-            bytes);
+  LOG_WRITE(
+      LOG_INFO, "done: LoadVehicleEventImages <%s> (images:%d, bytes:%zu)",
+      Wim::EventPaths__DirName(aEvent).c_str(), aImages.images_size(), bytes);
   // The record is made first: an event that it cannot hold leaves nothing.
   exported_event done;
   done.record_ = EventRecord__Make(aEvent, aImages, files, digests);

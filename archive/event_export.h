@@ -26,12 +26,6 @@
 
 namespace Ostrel::Support::Orvim::Archive {
 
-// Returns true when the event directory aDirName of the root open as
-// aRootFd holds a manifest, that is when the event is complete. A link in
-// the place of the directory or of the manifest is not followed: such an
-// event is not complete, as the write path refuses it too.
-bool EventExport__IsComplete(int aRootFd, const std::string& aDirName);
-
 // What an exported event leaves for the catalog: its record and when it
 // became complete (the time of its manifest, RFC 3339).
 struct exported_event {

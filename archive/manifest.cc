@@ -1,14 +1,9 @@
 #include "archive/manifest.h"
 
-#include <openssl/err.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <set>
 #include <string_view>
 
-#include "core/errors.h"
-#include "log/log.h"
 #include "src/kelto/file_read.h"
 
 namespace Ostrel::Support::Orvim::Archive {
@@ -23,49 +18,6 @@ const char kSeparator[] = "  ";
 // that does not begin with one as it stands.
 constexpr std::string_view kForbidden("/\r\n\0", 4);
 
-// One SHA-256 computation, fed block by block.
-class sha256_context {
- public:
-  sha256_context() : ctx_(EVP_MD_CTX_new()) {
-    if (ctx_ == nullptr) raise("EVP_MD_CTX_new");
-    if (EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1) {
-      raise("EVP_DigestInit_ex");
-    }
-  }
-  ~sha256_context() { EVP_MD_CTX_free(ctx_); }
-  sha256_context(const sha256_context&) = delete;
-  sha256_context& operator=(const sha256_context&) = delete;
-
-  void update(const void* aData, size_t aSize) {
-    if (EVP_DigestUpdate(ctx_, aData, aSize) != 1) raise("EVP_DigestUpdate");
-  }
-
-  // Returns the digest of everything fed so far, in hexadecimal.
-  std::string finish() {
-    static const char kHex[] = "0123456789abcdef";
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(ctx_, digest, &size) != 1) {
-      raise("EVP_DigestFinal_ex");
-    }
-    std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
-      text += kHex[digest[i] >> 4];
-      text += kHex[digest[i] & 0xf];
-    }
-    return text;
-  }
-
- private:
-  [[noreturn]] static void raise(const char* aCall) {
-    LOG_WRITE(LOG_ERROR, "fail: %s <sha256> (openssl-error:%lu)", aCall,
-              ERR_get_error());
-    throw internal_error();
-  }
-
-  EVP_MD_CTX* const ctx_;
-};
-
 bool _T_is_digest(std::string_view aText) {
   return aText.size() == kDigestSize &&
          std::all_of(aText.begin(), aText.end(), [](char aChar) {
@@ -77,23 +29,6 @@ bool _T_is_digest(std::string_view aText) {
 }  // namespace
 
 const char kManifestName[] = ".sha256";
-
-std::string Manifest__Digest(const void* aData, size_t aSize) {
-  sha256_context context;
-  context.update(aData, aSize);
-  return context.finish();
-}
-
-bool Manifest__DigestFile(int aDirFd, const std::string& aName,
-                          std::string* aDigest) {
-  sha256_context context;
-  const bool done = Wim::FileRead__Blocks(
-      aDirFd, aName, SIZE_MAX, [&context](const char* aData, size_t aSize) {
-        context.update(aData, aSize);
-      });
-  if (done) *aDigest = context.finish();
-  return done;
-}
 
 bool Manifest__Read(int aDirFd, std::string* aText) {
   return Wim::FileRead__Whole(aDirFd, kManifestName, kMaxManifestBytes, aText);

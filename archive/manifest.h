@@ -31,6 +31,8 @@ struct manifest_entry {
   std::string digest_;
 };
 
+// The two digest functions are apart (manifest_digest.cc), the only ones
+// that need OpenSSL.
 // Returns the SHA-256 digest of the aSize bytes at aData as 64 lower-case
 // hexadecimal digits. Throws internal_error, after logging, when OpenSSL
 // cannot compute it (out of memory).

@@ -109,7 +109,7 @@ bool repair_run::find(const ArchiveState& aState,
   for (const orvim::archive::FailedEvent& failure : aState.failures()) {
     // The state names a directory of the root only when it is an event's.
     const std::string& dir = failure.dir();
-    if (EventDirs__IsName(dir) && !EventExport__IsComplete(root_fd_, dir)) {
+    if (EventDirs__IsName(dir) && !EventDirs__IsComplete(root_fd_, dir)) {
       dirs.insert(dir);
     }
   }

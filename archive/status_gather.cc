@@ -9,7 +9,6 @@
 #include "archive/catalog/catalog_db.h"
 #include "archive/catalog/catalog_totals.h"
 #include "archive/event_dirs.h"
-#include "archive/event_export.h"
 #include "archive/root_lock.h"
 #include "archive/state/archive_state.h"
 #include "archive/state/coverage.h"
@@ -33,7 +32,7 @@ void _T_failures(const ArchiveState& aState, int aRootFd,
     // A name that is no event directory's is never looked up: it could
     // lead out of the root.
     const std::string& dir = failure.dir();
-    if (EventDirs__IsName(dir) && EventExport__IsComplete(aRootFd, dir)) {
+    if (EventDirs__IsName(dir) && EventDirs__IsComplete(aRootFd, dir)) {
       continue;
     }
     aReport->add_failed_events(dir);

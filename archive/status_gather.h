@@ -16,7 +16,7 @@ namespace Ostrel::Support::Orvim::Archive {
 // the run in progress, when a process holds the root's lock
 // (RootLock__Held); the catalog's totals (catalog_totals.h); the state's
 // failed events that are event directory names and that the tree does not
-// hold complete (EventExport__IsComplete), or that are no such name; and
+// hold complete (EventDirs__IsComplete), or that are no such name; and
 // whether the tree holds an event directory. A root, state or catalog that
 // is not there is MISSING; one that cannot be read or used is UNREADABLE,
 // and the log says why.

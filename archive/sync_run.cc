@@ -284,7 +284,7 @@ void sync_run::page(kelto::Kelto::Stub& aStub, const time_window& aWindow,
           ledger_.fail(window);
         }
       } else if (!options_.refresh_ &&
-                 EventExport__IsComplete(root_fd_, dirName)) {
+                 EventDirs__IsComplete(root_fd_, dirName)) {
         catalog_.heal(dirName);
         report_.skipped(dirName);
         state_.completed(dirName, false);

@@ -3,7 +3,6 @@
 #include <google/protobuf/util/time_util.h>
 
 #include "archive/event_dirs.h"
-#include "archive/event_export.h"
 #include "archive/root_lock.h"
 #include "archive/state/archive_state.h"
 #include "core/errors.h"
@@ -33,7 +32,7 @@ std::vector<std::string> VerifyRecord__Failures(
   for (const orvim::archive::FailedEvent& failure : aState.failures()) {
     // A name that is no event directory's names no event of the tree.
     const std::string& dir = failure.dir();
-    if (!EventDirs__IsName(dir) || EventExport__IsComplete(aRootFd, dir)) {
+    if (!EventDirs__IsName(dir) || EventDirs__IsComplete(aRootFd, dir)) {
       continue;
     }
     if (failure.first_failed() == 0) {

@@ -13,7 +13,9 @@
 #     fill, the size per event, a question with an empty answer (what any
 #     question costs), "events last=3600" of one lane, "stats by=hour" over
 #     one day, and "events" of a whole day as CSV to /dev/null. A question's
-#     time is the best of 5 runs, wall clock;
+#     time is the best of 5 runs, wall clock; the empty question is also
+#     asked of the sqlite3 shell on the same catalog, in turns with the
+#     program, 9 times each, and their medians are printed side by side;
 #  e. what flushing each event to stable storage costs: the latency-bound
 #     sync of a. with parallel=4 on a real ext4 file system (a file made
 #     here, loop-mounted), against the same program with its flushes turned
@@ -229,6 +231,29 @@ if [[ " $parts " == *" catalog "* ]]; then
   }
   ask events 0 0 format=csv
   empty="$best ms (cpu $cpu ms)"
+  # The same empty question asked by the sqlite3 shell, with the columns of
+  # the program's own header, and by the program, in turns, 9 times each:
+  # the median wall time of each, in ms.
+  columns=$(ROOT_DIR=$work/catalog "$archive" events 0 0 format=csv)
+  shell_times=() program_times=()
+  for run in 1 2 3 4 5 6 7 8 9; do
+    start=$EPOCHREALTIME
+    sqlite3 -csv -header "$work/catalog/catalog.sqlite" \
+      "SELECT $columns FROM events WHERE seconds BETWEEN 0 AND 0
+       ORDER BY seconds, nanos, id" >/dev/null
+    shell_times+=("$(echo "$start $EPOCHREALTIME" |
+      awk '{ printf "%.2f", ($2 - $1) * 1000 }')")
+    start=$EPOCHREALTIME
+    ROOT_DIR=$work/catalog "$archive" events 0 0 format=csv >/dev/null
+    program_times+=("$(echo "$start $EPOCHREALTIME" |
+      awk '{ printf "%.2f", ($2 - $1) * 1000 }')")
+  done
+  shell_median=$(printf '%s\n' "${shell_times[@]}" | sort -g | sed -n 5p)
+  program_median=$(printf '%s\n' "${program_times[@]}" | sort -g | sed -n 5p)
+  empty_ratio=$(echo "$program_median $shell_median" |
+    awk '{ printf "%.2f", $1 / $2 }')
+  echo "empty answer, median of 9 in turns (wall): sqlite3 shell" \
+    "$shell_median ms, orvim-archive $program_median ms"
   ask events last=3600 lane=PI-PL-W1 format=csv
   lane=$best lane_rows=$((rows - 1)) lane_cpu=$cpu
   ask stats "$day" $((day + 86399)) by=hour format=csv
@@ -243,7 +268,9 @@ if [[ " $parts " == *" catalog "* ]]; then
     "stats by=hour over one day $stats ms (cpu $stats_cpu ms);" \
     "events of one day as CSV $csv ms (cpu $csv_cpu ms, $day_rows events," \
     "$rate rows/s)"
-  echo "bench-archive: events last=3600 one lane $lane ms (target <= 50);" \
+  echo "bench-archive: empty answer $empty_ratio times the sqlite3 shell's" \
+    "(target <= 2);" \
+    "events last=3600 one lane $lane ms (target <= 50);" \
     "stats by=hour one day $stats ms (target <= 300);" \
     "CSV of one day $rate rows/s (target >= 500000)"
 fi

@@ -201,7 +201,7 @@ lintian --fail-on error,warning "${debs[@]}" || fail "lintian"
 installed=yes
 "${sudo[@]}" apt-get install -y -qq "${debs[@]}" >/dev/null
 runpath=$(readelf -d /usr/bin/orvim-cli /usr/bin/orvim-archive \
-  /usr/bin/orvim-station-sim |
+  /usr/bin/orvim-station-sim /usr/libexec/orvim/orvim-archive-station |
   grep -E 'RUNPATH|RPATH' || true)
 [ -z "$runpath" ] || fail "installed programs carry a search path: $runpath"
 start_sim /usr/bin/orvim-station-sim

@@ -89,7 +89,7 @@ glibc_at_most_stated() {
 holds_what_it_ships() {
   local path
   for path in bin/orvim-cli bin/orvim-archive bin/orvim-station-sim \
-    lib/libjotra.so.1 share/man/man1/orvim-cli.1 \
+    libexec/orvim/orvim-archive-station lib/libjotra.so.1 share/man/man1/orvim-cli.1 \
     share/man/man1/orvim-archive.1 share/man/man1/orvim-station-sim.1 \
     share/bash-completion/completions/orvim-cli \
     share/bash-completion/completions/orvim-archive \
@@ -113,7 +113,7 @@ check holds_what_it_ships
 mkdir -p "$jail/opt" "$jail/tmp" "$jail/proc"
 mount -t proc proc "$jail/proc"
 cp -a "$tree" "$jail/opt/orvim"
-for path in $(ldd "$tree"/bin/* | grep -o '/[^ ]*' | grep -v "^$tree/" |
+for path in $(ldd "$tree"/bin/* "$tree"/libexec/orvim/* | grep -o '/[^ ]*' | grep -v "^$tree/" |
   sort -u); do
   mkdir -p "$jail$(dirname "$path")"
   cp -L "$path" "$jail$path"
@@ -184,6 +184,7 @@ runs_archive() {
 
 echo "== orvim-archive: NEEDED entries, sync and verify in the same root"
 check only_glibc_needed "$tree/bin/orvim-archive"
+check only_glibc_needed "$tree/libexec/orvim/orvim-archive-station"
 check runs_archive
 echo "check-portable: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

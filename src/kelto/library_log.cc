@@ -1,12 +1,11 @@
 #include "src/kelto/library_log.h"
 
-#include <google/protobuf/stubs/logging.h>
 #include <grpc/support/log.h>
 
 #include <mutex>
-#include <string>
 
 #include "log/log.h"
+#include "src/kelto/protobuf_log.h"
 
 namespace Ostrel::Support::Orvim::Wim {
 
@@ -29,32 +28,13 @@ void _T_grpc_log(gpr_log_func_args* aArgs) {
            aArgs->message);
 }
 
-void _T_protobuf_log(google::protobuf::LogLevel aLevel, const char* aFile,
-                     int aLine, const std::string& aMessage) {
-  int level = LOG_ERROR;
-  switch (aLevel) {
-    case google::protobuf::LOGLEVEL_INFO:
-      level = LOG_INFO;
-      break;
-    case google::protobuf::LOGLEVEL_WARNING:
-      level = LOG_WARNING;
-      break;
-    case google::protobuf::LOGLEVEL_ERROR:
-    case google::protobuf::LOGLEVEL_FATAL:
-      level = LOG_ERROR;
-      break;
-  }
-  LogWrite(aFile, static_cast<uint64_t>(aLine), "protobuf", level, "%s",
-           aMessage.c_str());
-}
-
 }  // namespace
 
 void RouteLibraryLogs() {
   static std::once_flag once;
   std::call_once(once, [] {
     gpr_set_log_function(_T_grpc_log);
-    google::protobuf::SetLogHandler(_T_protobuf_log);
+    RouteProtobufLogs();
   });
 }
 
